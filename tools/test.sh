@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds, checks that the Windows code compiles,
+# and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+bash tools/build.sh
+bash tools/check-win32.sh
+ctest --test-dir build --output-on-failure -j"$(nproc)"
