@@ -1,0 +1,136 @@
+#include "atecc108/opensc/opensc.h"
+
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/x509.h>
+
+#include <vector>
+
+#include "atecc108/opensc/ecdsa_signature.h"
+#include "atecc108/opensc/pem.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace opensc {
+namespace {
+
+constexpr size_t kSignatureSize = 64;
+
+// Runs a tool; what a failed run wrote is dropped with it.
+vrn::Result<std::string> RunTool(const std::string& program, const std::vector<std::string>& args,
+                                 std::string_view input) {
+  auto [out, err] = vrn::RunProgram(program, args, input);
+  if (err) return {"", err};
+  return {out, {}};
+}
+
+void WriteLine(std::ostream* stream, const std::string& line) {
+  *stream << line << '\n';
+  stream->flush();
+}
+
+// The text of the error at the root of OpenSSL's queue, which is emptied.
+std::string OpenSSLErrorText(const char* fallback) {
+  unsigned long code = ERR_peek_error();
+  ERR_clear_error();
+  const char* lib = ERR_lib_error_string(code);
+  const char* reason = ERR_reason_error_string(code);
+  if (code == 0 || reason == nullptr) return fallback;
+  return lib != nullptr ? std::string(lib) + ": " + reason : std::string(reason);
+}
+
+// The DER bytes of the first PEM block of the tool's output, which must be of
+// type; otherwise writes not_type_line (or the run's failure) and returns
+// nullopt.
+std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::string_view type,
+                                     const char* not_type_line) {
+  auto [out, err] = RunTool(cfg.pgm_tool, {flag, cfg.key_id}, "");
+  if (err) {
+    WriteLine(cfg.diagnostics, "err:  " + err.text());
+    return std::nullopt;
+  }
+  std::optional<PemBlock> block = FirstPemBlock(out);
+  if (!block || block->type != type) {
+    WriteLine(cfg.diagnostics, not_type_line);
+    return std::nullopt;
+  }
+  return block->bytes;
+}
+
+// Replaces each CR LF pair with LF in one scan from the start.
+std::string CrLfToLf(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
+    out += in[i];
+  }
+  return out;
+}
+
+vrn::Result<std::string> ObtainPin(const OpenSC& cfg) {
+  if (cfg.pin) return {*cfg.pin, {}};
+  auto [pin, err] = cfg.ask_pin ? cfg.ask_pin() : vrn::Result<std::optional<std::string>>{};
+  if (err) return {"", vrn::Error::New("no smart card PIN: " + err.text())};
+  if (!pin) return {"", vrn::Error::New("no smart card PIN: set VRNCLI_PIN")};
+  return {*pin, {}};
+}
+
+}  // namespace
+
+vrn::Result<std::optional<std::string>> AskPinOnTerminal() {
+  return vrn::ReadSecretFromTerminal("Smart card PIN: ");
+}
+
+vrnusb::PublicKey OpenSC::Public() const {
+  std::optional<std::string> der =
+      ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?");
+  if (!der) return nullptr;
+  ERR_clear_error();
+  const auto* p = reinterpret_cast<const unsigned char*>(der->data());
+  vrnusb::PublicKey key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der->size())));
+  if (!key) {
+    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed public key"));
+  } else if (p != reinterpret_cast<const unsigned char*>(der->data() + der->size())) {
+    WriteLine(diagnostics, "err:  trailing data after the public key");
+    key.reset();
+  }
+  return key;
+}
+
+vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
+                                      const vrnusb::SignerOpts& /*opts*/) const {
+  auto [pin, pin_err] = ObtainPin(*this);
+  if (pin_err) return {"", pin_err};
+  std::string input = pin + '\n' + std::string(digest);
+  auto [out, err] = RunTool(pgm_crypt, {"-s", "-k", key_id, "-R", "-f", "rs", "--pin", "-"}, input);
+  // The PIN is not left lying in freed memory.
+  OPENSSL_cleanse(input.data(), input.size());
+  OPENSSL_cleanse(pin.data(), pin.size());
+  if (err) return {"", vrn::Error::New("Error signing: " + err.text())};
+
+  std::string raw = CrLfToLf(out);
+  if (raw.size() != kSignatureSize) {
+    return {"",
+            vrn::Error::New("Signature is wrong length: " + std::to_string(raw.size()) + " != 64")};
+  }
+  std::string_view halves(raw);
+  return {EncodeEcdsaSignature(halves.substr(0, 32), halves.substr(32)), {}};
+}
+
+vrnusb::Certificate OpenSC::Certificate() const {
+  std::optional<std::string> der =
+      ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?");
+  if (!der) return nullptr;
+  ERR_clear_error();
+  const auto* p = reinterpret_cast<const unsigned char*>(der->data());
+  vrnusb::Certificate cert(d2i_X509(nullptr, &p, static_cast<long>(der->size())));
+  if (!cert) {
+    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed certificate"));
+  } else if (p != reinterpret_cast<const unsigned char*>(der->data() + der->size())) {
+    WriteLine(diagnostics, "err:  trailing data after the certificate");
+    cert.reset();
+  }
+  return cert;
+}
+
+}  // namespace opensc

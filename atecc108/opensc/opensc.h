@@ -1,0 +1,59 @@
+// The smart-card signer: signs digests and reads the card's public key and
+// certificate by running the OpenSC command-line tools.
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "vrnconfig/vrnusb/signer.h"
+
+namespace opensc {
+
+// Asks for the card's PIN when the configuration holds none. The value is
+// nullopt when nobody can be asked; the error is set when asking failed.
+using PinPrompt = std::function<vrn::Result<std::optional<std::string>>()>;
+
+// Asks on the terminal, without echo.
+vrn::Result<std::optional<std::string>> AskPinOnTerminal();
+
+// The signer configuration. Its operations never change it.
+struct OpenSC : vrnusb::Signer {
+  std::string pgm_tool;   // path of pkcs15-tool
+  std::string pgm_crypt;  // path of pkcs15-crypt
+  std::string key_id;     // key and certificate object on the card
+  std::string label;      // label of the signing key; no operation reads it
+  // The card's user PIN; nullopt when none was supplied, and Sign asks for it.
+  // It goes to pkcs15-crypt's standard input and nowhere else.
+  std::optional<std::string> pin;
+
+  // Where Public and Certificate write their failure lines.
+  std::ostream* diagnostics = &std::cerr;
+  PinPrompt ask_pin = AskPinOnTerminal;
+
+  // The card's public key, or null after writing one line to diagnostics.
+  vrnusb::PublicKey Public() const override;
+  // The DER ECDSA signature of digest, which is signed as given. rand and
+  // opts are not used: the card draws its own randomness.
+  vrn::Result<std::string> Sign(vrnusb::RandomSource& rand, std::string_view digest,
+                                const vrnusb::SignerOpts& opts) const override;
+  // The card's certificate, or null after writing one line to diagnostics.
+  vrnusb::Certificate Certificate() const;
+};
+
+// The configuration of the Windows build, with no PIN.
+OpenSC WindowsOpenSC();
+
+// The configuration the program starts with: on Windows WindowsOpenSC; on
+// other platforms the tools found on PATH (absolute entries only; a tool not
+// found keeps its bare name and fails to start as "file does not exist").
+// The PIN comes from VRNCLI_PIN when it is set.
+OpenSC DefaultOpenSC();
+
+// VRNCLI_PIN when set (an empty value is an empty PIN), else nullopt.
+std::optional<std::string> PinFromEnvironment();
+
+}  // namespace opensc

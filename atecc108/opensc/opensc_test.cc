@@ -1,0 +1,295 @@
+// The signer against the fake OpenSC tools, run as real child processes.
+#include "atecc108/opensc/opensc.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace opensc {
+namespace {
+
+constexpr char kPin[] = "4711";
+const std::string kToolArgsLog = "run pkcs15-tool\narg --read-certificate\narg 10\nstdin \n";
+const std::string kCryptArgsLog =
+    "run pkcs15-crypt\narg -s\narg -k\narg 10\narg -R\narg -f\narg rs\narg --pin\narg -\n";
+
+std::string Hex(std::string_view bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
+  return out;
+}
+
+std::string Repeat(std::string_view hex, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += hex;
+  return out;
+}
+
+vrnusb::Certificate CardCertificateFromFile() {
+  BIO* bio = BIO_new_file(FAKE_OPENSC_CERT, "r");
+  vrnusb::Certificate cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+  BIO_free(bio);
+  return cert;
+}
+
+class OpenSCTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / "vrn-opensc-XXXXXX";
+    dir_ = mkdtemp(dir_.data());
+    log_ = dir_ + "/log";
+    setenv("FAKE_OPENSC_LOG", log_.c_str(), 1);
+    setenv("FAKE_OPENSC_EXPECT_PIN", kPin, 1);
+    unsetenv("FAKE_OPENSC_MODE");
+    unsetenv("FAKE_OPENSC_OUTPUT_HEX");
+    cfg_.pgm_tool = FAKE_OPENSC_DIR "/pkcs15-tool";
+    cfg_.pgm_crypt = FAKE_OPENSC_DIR "/pkcs15-crypt";
+    cfg_.key_id = "10";
+    cfg_.label = "vrnmfg";
+    cfg_.pin = kPin;
+    cfg_.diagnostics = &diag_;
+    cfg_.ask_pin = [this]() -> vrn::Result<std::optional<std::string>> {
+      ++prompts_;
+      return {std::nullopt, {}};
+    };
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  static void Mode(const char* mode) { setenv("FAKE_OPENSC_MODE", mode, 1); }
+
+  std::string Log() const {
+    std::ifstream in(log_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  vrn::Result<std::string> Sign(std::string_view digest) const {
+    return cfg_.Sign(vrnusb::CryptoRandom(), digest, vrnusb::SignerOpts{});
+  }
+
+  std::string dir_, log_;
+  std::ostringstream diag_;
+  int prompts_ = 0;
+  OpenSC cfg_;
+};
+
+TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
+  vrnusb::Certificate cert = cfg_.Certificate();
+  ASSERT_NE(cert, nullptr);
+  EXPECT_EQ(X509_cmp(cert.get(), CardCertificateFromFile().get()), 0);
+  EXPECT_EQ(diag_.str(), "");
+  EXPECT_EQ(Log(), kToolArgsLog);
+}
+
+TEST_F(OpenSCTest, PublicIsTheKeyOfTheCardCertificate) {
+  cfg_.key_id = "0x01 two";  // passed on unchanged, unchecked
+  vrnusb::PublicKey key = cfg_.Public();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
+  EXPECT_EQ(Log(), "run pkcs15-tool\narg --read-public-key\narg 0x01 two\nstdin \n");
+  EXPECT_EQ(diag_.str(), "");
+}
+
+TEST_F(OpenSCTest, ToolOutputsAndFailures) {
+  enum Op { kPublic, kCertificate };
+  struct Case {
+    const char* mode;
+    Op op;
+    std::string want_line;  // empty: a result and no line
+  } cases[] = {
+      {"banner", kPublic, ""},
+      {"banner", kCertificate, ""},
+      {"crlf", kCertificate, ""},
+      {"headers", kPublic, ""},
+      {"bigoutput", kCertificate, ""},
+      {"exit1", kPublic, "err:  exit status 1\n"},
+      {"exit1", kCertificate, "err:  exit status 1\n"},
+      {"empty", kPublic, "Not public key?\n"},
+      {"empty", kCertificate, "Not Certificate?\n"},
+      {"cert-then-key", kPublic, "Not public key?\n"},
+      {"garbage", kPublic, "err:  asn1 encoding routines: too long\n"},
+      {"garbage", kCertificate, "err:  asn1 encoding routines: too long\n"},
+      {"trailing", kPublic, "err:  trailing data after the public key\n"},
+      {"trailing", kCertificate, "err:  trailing data after the certificate\n"},
+  };
+  for (const Case& c : cases) {
+    Mode(c.mode);
+    diag_.str("");
+    bool got = c.op == kPublic ? cfg_.Public() != nullptr : cfg_.Certificate() != nullptr;
+    EXPECT_EQ(diag_.str(), c.want_line) << c.mode << " " << c.op;
+    EXPECT_EQ(got, c.want_line.empty()) << c.mode << " " << c.op;
+  }
+}
+
+TEST_F(OpenSCTest, ToolNotAtItsPath) {
+  cfg_.pgm_tool = "/nonexistent/OpenSC/pkcs15-tool";
+  EXPECT_EQ(cfg_.Certificate(), nullptr);
+  EXPECT_EQ(diag_.str(), "err:  exec: \"/nonexistent/OpenSC/pkcs15-tool\": file does not exist\n");
+
+  // The Windows default names no directory of this system: it is not searched.
+  OpenSC windows = WindowsOpenSC();
+  windows.diagnostics = &diag_;
+  diag_.str("");
+  EXPECT_EQ(windows.Public(), nullptr);
+  EXPECT_EQ(
+      diag_.str(),
+      R"(err:  exec: "\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-tool.exe": )"
+      "file does not exist\n");
+}
+
+TEST_F(OpenSCTest, SignatureVerifiesWithCardKeyAndPinStaysOnStdin) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>("to be signed"), 12, digest);
+  std::string_view d(reinterpret_cast<char*>(digest), sizeof digest);
+  auto [sig, err] = Sign(d);
+  ASSERT_FALSE(err) << err.text();
+
+  vrnusb::Certificate cert = CardCertificateFromFile();
+  EVP_PKEY* key = X509_get0_pubkey(cert.get());
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+  ASSERT_EQ(EVP_PKEY_verify_init(ctx), 1);
+  EXPECT_EQ(EVP_PKEY_verify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                            digest, sizeof digest),
+            1);
+  EVP_PKEY_CTX_free(ctx);
+
+  std::string log = Log();
+  EXPECT_EQ(log, kCryptArgsLog + "pin ok\ndata " + Hex(d) + "\n");
+  EXPECT_EQ(log.find(kPin), std::string::npos);
+  EXPECT_EQ(diag_.str(), "");
+}
+
+TEST_F(OpenSCTest, EmptyDigestSendsPinLineOnly) {
+  auto [sig, err] = Sign("");
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata \n");
+}
+
+TEST_F(OpenSCTest, EmptyPinIsAnEmptyFirstLine) {
+  setenv("FAKE_OPENSC_EXPECT_PIN", "", 1);
+  cfg_.pin = "";
+  auto [sig, err] = Sign("\x01\x02");
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata 0102\n");
+}
+
+TEST_F(OpenSCTest, SignFailures) {
+  struct Case {
+    const char* name;
+    const char* mode;
+    const char* output_hex;  // null: the fake signs
+    std::string pin, crypt, want;
+  } cases[] = {
+      {"tool fails", "exit1", nullptr, kPin, "", "Error signing: exit status 1"},
+      {"wrong PIN", "", nullptr, "0000", "", "Error signing: exit status 1"},
+      {"64 bytes and LF", "wronglen", nullptr, kPin, "", "Signature is wrong length: 65 != 64"},
+      {"no output", "", "", kPin, "", "Signature is wrong length: 0 != 64"},
+      {"tool missing", "", nullptr, kPin, "/nonexistent/pkcs15-crypt",
+       "Error signing: exec: \"/nonexistent/pkcs15-crypt\": file does not exist"},
+  };
+  for (const Case& c : cases) {
+    Mode(c.mode);
+    if (c.output_hex != nullptr) setenv("FAKE_OPENSC_OUTPUT_HEX", c.output_hex, 1);
+    OpenSC cfg = cfg_;
+    cfg.pin = c.pin;
+    if (!c.crypt.empty()) cfg.pgm_crypt = c.crypt;
+    auto [sig, err] = cfg.Sign(vrnusb::CryptoRandom(), "digest", vrnusb::SignerOpts{});
+    EXPECT_EQ(err.text(), c.want) << c.name;
+    EXPECT_EQ(sig, "") << c.name;
+    unsetenv("FAKE_OPENSC_OUTPUT_HEX");
+  }
+  EXPECT_EQ(diag_.str(), "");
+}
+
+TEST_F(OpenSCTest, RawOutputBecomesMinimalDer) {
+  struct Case {
+    const char* name;
+    std::string output_hex, want_hex;
+  } cases[] = {
+      {"all zero", Repeat("00", 64), "3006020100020100"},
+      {"top bit set", "80" + Repeat("01", 31) + "ff" + Repeat("02", 31),
+       "3046022100"
+       "80" +
+           Repeat("01", 31) +
+           "022100"
+           "ff" +
+           Repeat("02", 31)},
+      {"leading zeros", "00007f" + Repeat("03", 29) + Repeat("00", 31) + "05",
+       "3023021e7f" + Repeat("03", 29) + "020105"},
+      {"two CR LF pairs", "0d0a" + Repeat("11", 31) + "0d0a" + Repeat("22", 31),
+       "304402200a" + Repeat("11", 31) + "02200a" + Repeat("22", 31)},
+      {"lone CR and LF stay, one scan", "0d0d0a" + Repeat("33", 30) + "0a0d" + Repeat("44", 30),
+       "304402200d0a" + Repeat("33", 30) + "02200a0d" + Repeat("44", 30)},
+  };
+  for (const Case& c : cases) {
+    setenv("FAKE_OPENSC_OUTPUT_HEX", c.output_hex.c_str(), 1);
+    auto [sig, err] = Sign("digest");
+    EXPECT_FALSE(err) << c.name << ": " << err.text();
+    EXPECT_EQ(Hex(sig), c.want_hex) << c.name;
+  }
+}
+
+TEST_F(OpenSCTest, MissingPinIsAskedForOrRefusedBeforeAnyToolRuns) {
+  cfg_.pin.reset();
+  auto [sig, err] = Sign("digest");
+  EXPECT_EQ(err.text(), "no smart card PIN: set VRNCLI_PIN");
+  EXPECT_EQ(prompts_, 1);
+  EXPECT_FALSE(std::filesystem::exists(log_));
+
+  cfg_.ask_pin = []() -> vrn::Result<std::optional<std::string>> {
+    return {std::nullopt, vrn::Error::New("reading the terminal: Input/output error")};
+  };
+  EXPECT_EQ(Sign("digest").err.text(),
+            "no smart card PIN: reading the terminal: Input/output error");
+  EXPECT_FALSE(std::filesystem::exists(log_));
+
+  cfg_.ask_pin = []() -> vrn::Result<std::optional<std::string>> { return {kPin, {}}; };
+  auto [sig2, err2] = Sign("\xab");
+  EXPECT_FALSE(err2) << err2.text();
+  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata ab\n");
+}
+
+TEST(DefaultOpenSCTest, WindowsDefaultsAreExact) {
+  OpenSC cfg = WindowsOpenSC();
+  EXPECT_EQ(cfg.pgm_tool, R"(\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-tool.exe)");
+  EXPECT_EQ(cfg.pgm_crypt, R"(\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-crypt.exe)");
+  EXPECT_EQ(cfg.pgm_tool.size(), 64u);
+  EXPECT_EQ(cfg.pgm_crypt.size(), 65u);
+  EXPECT_EQ(cfg.key_id, "10");
+  EXPECT_EQ(cfg.label, "vrnmfg");
+  EXPECT_EQ(cfg.pin, std::nullopt);
+}
+
+TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndPinFromEnvironment) {
+  std::string saved = getenv("PATH");
+  setenv("PATH", (std::string("relative:") + FAKE_OPENSC_DIR + ":" + saved).c_str(), 1);
+  setenv("VRNCLI_PIN", "", 1);
+  OpenSC found = DefaultOpenSC();
+  setenv("PATH", "/nonexistent:.", 1);
+  unsetenv("VRNCLI_PIN");
+  OpenSC missing = DefaultOpenSC();
+  setenv("PATH", saved.c_str(), 1);
+
+  EXPECT_EQ(found.pgm_tool, FAKE_OPENSC_DIR "/pkcs15-tool");
+  EXPECT_EQ(found.pgm_crypt, FAKE_OPENSC_DIR "/pkcs15-crypt");
+  EXPECT_EQ(found.key_id, "10");
+  EXPECT_EQ(found.label, "vrnmfg");
+  EXPECT_EQ(found.pin, "");
+  EXPECT_EQ(missing.pgm_tool, "pkcs15-tool");
+  EXPECT_EQ(missing.pgm_crypt, "pkcs15-crypt");
+  EXPECT_EQ(missing.pin, std::nullopt);
+
+  std::ostringstream diag;
+  missing.diagnostics = &diag;
+  EXPECT_EQ(missing.Certificate(), nullptr);
+  EXPECT_EQ(diag.str(), "err:  exec: \"pkcs15-tool\": file does not exist\n");
+}
+
+}  // namespace
+}  // namespace opensc

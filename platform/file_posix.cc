@@ -1,0 +1,101 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/file.h"
+
+namespace vrn {
+
+struct NativeFile {
+  int fd = -1;
+};
+
+namespace {
+
+Error OsError(const char* op, const std::string& path, int code) {
+  return Error::New(std::string(op) + " " + path + ": " + std::strerror(code));
+}
+
+Error CloseNative(NativeFile& native, const std::string& path) {
+  if (native.fd < 0) return {};
+  int fd = native.fd;
+  native.fd = -1;
+  if (close(fd) != 0 && errno != EINTR) return OsError("close", path, errno);
+  return {};
+}
+
+Result<int> OpenFd(const std::string& path, int flags) {
+  for (;;) {
+    int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return {fd, {}};
+    if (errno != EINTR) return {-1, OsError("open", path, errno)};
+  }
+}
+
+}  // namespace
+
+InputFile::InputFile(std::string path, std::unique_ptr<NativeFile> native)
+    : path_(std::move(path)), native_(std::move(native)) {}
+
+InputFile::~InputFile() { (void)Close(); }
+
+Error InputFile::Close() { return CloseNative(*native_, path_); }
+
+Result<std::size_t> InputFile::Read(char* buf, std::size_t len) {
+  if (native_->fd < 0) return {0, OsError("read", path_, EBADF)};
+  for (;;) {
+    ssize_t n = read(native_->fd, buf, len);
+    if (n >= 0) return {static_cast<std::size_t>(n), {}};
+    if (errno != EINTR) return {0, OsError("read", path_, errno)};
+  }
+}
+
+OutputFile::OutputFile(std::string path, std::unique_ptr<NativeFile> native)
+    : path_(std::move(path)), native_(std::move(native)) {}
+
+OutputFile::~OutputFile() { (void)Close(); }
+
+Error OutputFile::Close() { return CloseNative(*native_, path_); }
+
+Error OutputFile::Write(std::string_view data) {
+  if (native_->fd < 0) return OsError("write", path_, EBADF);
+  while (!data.empty()) {
+    ssize_t n = write(native_->fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return OsError("write", path_, errno);
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path) {
+  auto [fd, err] = OpenFd(path, O_RDONLY);
+  if (err) return {nullptr, err};
+  auto native = std::make_unique<NativeFile>();
+  native->fd = fd;
+  return {std::unique_ptr<InputFile>(new InputFile(path, std::move(native))), {}};
+}
+
+Result<std::unique_ptr<OutputFile>> CreateForWriting(const std::string& path) {
+  auto [fd, err] = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (err) return {nullptr, err};
+  auto native = std::make_unique<NativeFile>();
+  native->fd = fd;
+  return {std::unique_ptr<OutputFile>(new OutputFile(path, std::move(native))), {}};
+}
+
+Result<std::uint64_t> FileSize(const std::string& path) {
+  auto [fd, err] = OpenFd(path, O_RDONLY);
+  if (err) return {0, err};
+  struct stat st {};
+  int rc = fstat(fd, &st);
+  int code = errno;
+  close(fd);
+  if (rc != 0) return {0, OsError("stat", path, code)};
+  return {static_cast<std::uint64_t>(st.st_size), {}};
+}
+
+}  // namespace vrn

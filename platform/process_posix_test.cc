@@ -1,0 +1,201 @@
+// The test binary doubles as the child: started with VRN_PROCESS_TEST_CHILD
+// set, it acts out that role before any test runs and exits.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/process.h"
+
+namespace vrn {
+namespace {
+
+constexpr char kChildVar[] = "VRN_PROCESS_TEST_CHILD";
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n <= 0) _exit(100);
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// Copies standard input to standard output and standard error piece by piece,
+// so a parent that does not drain both while feeding would deadlock.
+void EchoToBoth() {
+  char buf[16384];
+  for (;;) {
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) break;
+    WriteAll(1, {buf, static_cast<size_t>(n)});
+    WriteAll(2, {buf, static_cast<size_t>(n)});
+  }
+}
+
+void PrintArgs() {
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  WriteAll(1, all.substr(all.find('\0') + 1));  // without the program name
+}
+
+bool ActAsChildIfAsked() {
+  const char* role = getenv(kChildVar);
+  if (role == nullptr) return false;
+  std::string r = role;
+  if (r == "echo") EchoToBoth();
+  if (r == "args") PrintArgs();
+  if (r == "noread") WriteAll(1, "bye");
+  if (r == "kill") raise(SIGKILL);
+  if (r.rfind("exit:", 0) == 0) _exit(atoi(r.c_str() + 5));
+  _exit(0);
+}
+
+[[maybe_unused]] const bool kIsChild = ActAsChildIfAsked();
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+// Megabytes of varied bytes, so that a lost or reordered piece shows.
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
+  return s;
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  // A deadlock fails the test instead of hanging it.
+  void SetUp() override { alarm(60); }
+  void TearDown() override {
+    alarm(0);
+    unsetenv(kChildVar);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  Result<std::string> RunChild(const std::string& role, const std::vector<std::string>& args,
+                               std::string_view input) {
+    setenv(kChildVar, role.c_str(), 1);
+    return RunProgram(SelfPath(), args, input);
+  }
+
+  std::string TempDir() {
+    std::string tmpl = std::filesystem::temp_directory_path() / "vrn-process-XXXXXX";
+    dir_ = mkdtemp(tmpl.data());
+    return dir_;
+  }
+
+  static void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
+    std::ofstream(path) << text;
+    chmod(path.c_str(), mode);
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ProcessTest, MegabytesBothWaysDoNotDeadlock) {
+  std::string input = Pattern(6 << 20);
+  auto [out, err] = RunChild("echo", {}, input);
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(out.size(), input.size());
+  EXPECT_TRUE(out == input);
+}
+
+TEST_F(ProcessTest, EmptyInputIsEndOfInputAtOnce) {
+  auto [out, err] = RunChild("echo", {}, "");
+  EXPECT_FALSE(err);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ProcessTest, ChildThatReadsNoInputIsNoFailure) {
+  auto [out, err] = RunChild("noread", {}, Pattern(8 << 20));
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(out, "bye");
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+TEST_F(ProcessTest, ArgumentsReachTheChildUntouched) {
+  std::vector<std::string> args = {"-s", "", "two words", "$HOME", "*", "a\"b\\", "; echo x", "é"};
+  auto [out, err] = RunChild("args", args, "");
+  ASSERT_FALSE(err) << err.text();
+  std::string want;
+  for (const std::string& a : args) want += a + '\0';
+  EXPECT_EQ(out, want);
+}
+
+TEST_F(ProcessTest, EndOfChildBecomesErrorText) {
+  struct Case {
+    std::string role, want;
+  } cases[] = {
+      {"exit:0", ""},
+      {"exit:1", "exit status 1"},
+      {"exit:3", "exit status 3"},
+      {"exit:255", "exit status 255"},
+      {"kill", "signal: killed"},
+  };
+  for (const Case& c : cases) {
+    auto [out, err] = RunChild(c.role, {}, "input");
+    EXPECT_EQ(err.text(), c.want) << c.role;
+    EXPECT_EQ(bool(err), !c.want.empty()) << c.role;
+  }
+}
+
+TEST_F(ProcessTest, ProgramNotAtItsPath) {
+  auto [out, err] = RunProgram("/nonexistent dir/a\"b\\c", {"x"}, "input");
+  EXPECT_EQ(err.text(), R"(exec: "/nonexistent dir/a\"b\\c": file does not exist)");
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ProcessTest, BareNameIsNeverSearchedNorTakenFromCurrentDirectory) {
+  std::string dir = TempDir();
+  WriteFile(dir + "/tool", "#!/bin/sh\necho ran\n", 0755);
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  auto [out, err] = RunProgram("tool", {}, "");
+  std::filesystem::current_path(old);
+  EXPECT_EQ(err.text(), R"(exec: "tool": file does not exist)");
+  EXPECT_EQ(RunProgram("sh", {"-c", "true"}, "").err.text(), R"(exec: "sh": file does not exist)");
+}
+
+TEST_F(ProcessTest, ProgramThatCannotBeExecutedGivesSystemMessage) {
+  std::string path = TempDir() + "/not-executable";
+  WriteFile(path, "#!/bin/sh\n", 0644);
+  auto [out, err] = RunProgram(path, {}, "");
+  EXPECT_EQ(err.text(), "exec: \"" + path + "\": Permission denied");
+}
+
+TEST_F(ProcessTest, LookPathTakesFirstAbsoluteEntryHoldingAnExecutable) {
+  std::string dir = TempDir();
+  for (const char* sub : {"/a", "/b", "/c"}) std::filesystem::create_directory(dir + sub);
+  WriteFile(dir + "/a/tool", "#!/bin/sh\n", 0644);  // not executable: passed over
+  WriteFile(dir + "/b/tool", "#!/bin/sh\necho from-b\n", 0755);
+  WriteFile(dir + "/c/tool", "#!/bin/sh\necho from-c\n", 0755);
+  WriteFile(dir + "/tool", "#!/bin/sh\necho from-cwd\n", 0755);
+  std::string saved_path = getenv("PATH");
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  setenv("PATH", ("::.:a:" + dir + "/a:" + dir + "/b/:" + dir + "/c").c_str(), 1);
+  std::string found = LookPath("tool");
+  auto [out, err] = RunFromPath("tool", {}, "");
+  setenv("PATH", ".:b", 1);
+  std::string relative_only = LookPath("tool");
+  auto missing = RunFromPath("tool", {}, "");
+
+  std::filesystem::current_path(old);
+  setenv("PATH", saved_path.c_str(), 1);
+  EXPECT_EQ(found, dir + "/b/tool");
+  EXPECT_EQ(out, "from-b\n");
+  EXPECT_EQ(relative_only, "");
+  EXPECT_EQ(missing.err.text(), R"(exec: "tool": file does not exist)");
+  EXPECT_EQ(LookPath("b/tool"), "");
+}
+
+}  // namespace
+}  // namespace vrn

@@ -1,0 +1,32 @@
+// The portable pieces of process start: the failure texts that messages
+// quote and the Windows command-line quoting. Kept apart from the OS calls so
+// that they are tested on every platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vrn {
+
+// s as a double-quoted string literal in Go's syntax: backslash and quote
+// escaped, control characters and invalid UTF-8 as escapes, printable text
+// unchanged.
+std::string GoQuote(std::string_view s);
+
+// "exit status N" for a child that ended with the non-zero status N.
+std::string ExitStatusText(long code);
+
+// The failure text for a program that is not at its path.
+std::string NotAtPathText(std::string_view path);
+
+// One argument quoted so that the Microsoft C runtime's parser gives it back
+// unchanged: left alone when it needs no quotes, otherwise enclosed in quotes
+// with 2n+1 backslashes before an inner quote and 2n before the closing one.
+std::string QuoteWindowsArg(std::string_view arg);
+
+// The command line of a Windows child: the program in quotes, then each
+// argument quoted as above, separated by single blanks.
+std::string WindowsCommandLine(std::string_view program, const std::vector<std::string>& args);
+
+}  // namespace vrn

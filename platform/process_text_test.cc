@@ -1,0 +1,60 @@
+#include "platform/process_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vrn {
+namespace {
+
+TEST(GoQuoteTest, EscapesLikeGoStringLiterals) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"", R"("")"},
+      {"/usr/bin/pkcs15-tool", R"("/usr/bin/pkcs15-tool")"},
+      {R"(\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-tool.exe)",
+       R"("\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-tool.exe")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"tab\tnl\ncr\r\x01\x7f", R"("tab\tnl\ncr\r\x01\x7f")"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
+      {"bad\xff\xc3", R"("bad\xff\xc3")"},
+      {"c1\xc2\x85", R"("c1\u0085")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GoQuote(c.in), c.want) << c.in;
+}
+
+TEST(ProcessTextTest, FailureTexts) {
+  EXPECT_EQ(ExitStatusText(1), "exit status 1");
+  EXPECT_EQ(ExitStatusText(3221225477), "exit status 3221225477");
+  EXPECT_EQ(NotAtPathText(R"(\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-crypt.exe)"),
+            R"(exec: "\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-crypt.exe": )"
+            "file does not exist");
+}
+
+TEST(QuoteWindowsArgTest, RoundTripsThroughTheRuntimeRules) {
+  struct Case {
+    std::string in, want;
+  } cases[] = {
+      {"plain", "plain"},
+      {"", R"("")"},
+      {"two words", R"("two words")"},
+      {R"(C:\dir\file)", R"(C:\dir\file)"},
+      {R"(C:\dir with space\)", R"("C:\dir with space\\")"},
+      {R"(a"b)", R"("a\"b")"},
+      {R"(a\"b)", R"("a\\\"b")"},
+      {R"(a\\"b)", R"("a\\\\\"b")"},
+      {"tab\there", "\"tab\there\""},
+      {R"(no\\quote\\)", R"(no\\quote\\)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuoteWindowsArg(c.in), c.want) << c.in;
+}
+
+TEST(WindowsCommandLineTest, QuotesProgramAndEachArgument) {
+  EXPECT_EQ(
+      WindowsCommandLine(R"(\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-crypt.exe)",
+                         {"-s", "-k", "10", "-R", "-f", "rs", "--pin", "-", ""}),
+      R"("\Program Files (x86)\OpenSC Project\OpenSC\tools\pkcs15-crypt.exe" )"
+      R"(-s -k 10 -R -f rs --pin - "")");
+}
+
+}  // namespace
+}  // namespace vrn

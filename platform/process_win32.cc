@@ -1,0 +1,216 @@
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0A00
+#endif
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/process.h"
+
+namespace vrn {
+namespace {
+
+std::wstring Widen(std::string_view s) {
+  if (s.empty()) return L"";
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Narrow(std::wstring_view w) {
+  if (w.empty()) return "";
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string s(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
+                      nullptr);
+  return s;
+}
+
+// The system's English text for a Windows error code, without its CR LF.
+std::string SystemMessage(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                           reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  if (n == 0) {
+    n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  }
+  std::string text = n == 0 ? "Windows error " + std::to_string(code) : Narrow({buf, n});
+  if (buf != nullptr) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+void CloseH(HANDLE& h) {
+  if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  h = nullptr;
+}
+
+// One pipe; only the child's end is made inheritable.
+struct Pipe {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  ~Pipe() {
+    CloseH(read);
+    CloseH(write);
+  }
+};
+
+Error MakePipe(Pipe* p, bool child_reads) {
+  if (!CreatePipe(&p->read, &p->write, nullptr, 0)) {
+    return Error::New("pipe: " + SystemMessage(GetLastError()));
+  }
+  HANDLE child_end = child_reads ? p->read : p->write;
+  if (!SetHandleInformation(child_end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    return Error::New("pipe: " + SystemMessage(GetLastError()));
+  }
+  return {};
+}
+
+std::string StartFailureText(const std::string& path, DWORD code) {
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return NotAtPathText(path);
+  return "exec: " + GoQuote(path) + ": " + SystemMessage(code);
+}
+
+// Starts the child with exactly the three given handles inherited.
+Result<HANDLE> Start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
+                     HANDLE out, HANDLE err) {
+  HANDLE inherited[3] = {in, out, err};
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<std::max_align_t> attr_buf(size / sizeof(std::max_align_t) + 1);
+  auto* attrs = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attr_buf.data());
+  if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size) ||
+      !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                 sizeof inherited, nullptr, nullptr)) {
+    return {nullptr, Error::New("exec: " + GoQuote(path) + ": " + SystemMessage(GetLastError()))};
+  }
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = sizeof si;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in;
+  si.StartupInfo.hStdOutput = out;
+  si.StartupInfo.hStdError = err;
+  si.lpAttributeList = attrs;
+
+  std::wstring app = Widen(path);
+  std::wstring cmd = Widen(WindowsCommandLine(path, args));
+  PROCESS_INFORMATION pi{};
+  BOOL ok = CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE,
+                           CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                           nullptr, &si.StartupInfo, &pi);
+  DWORD code = ok ? 0 : GetLastError();
+  DeleteProcThreadAttributeList(attrs);
+  if (!ok) return {nullptr, Error::New(StartFailureText(path, code))};
+  CloseHandle(pi.hThread);
+  return {pi.hProcess, {}};
+}
+
+void FeedInput(HANDLE h, std::string_view input) {
+  while (!input.empty()) {
+    DWORD chunk = input.size() > 65536 ? 65536 : static_cast<DWORD>(input.size());
+    DWORD n = 0;
+    // A child that ends without reading its input breaks the pipe: not an error.
+    if (!WriteFile(h, input.data(), chunk, &n, nullptr)) return;
+    input.remove_prefix(n);
+  }
+}
+
+void Drain(HANDLE h, std::string* sink) {
+  char buf[65536];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) {
+    if (sink != nullptr) sink->append(buf, n);
+  }
+}
+
+Error Wait(HANDLE process) {
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process, &code))
+    return Error::New("wait: " + SystemMessage(GetLastError()));
+  if (code != 0) return Error::New(ExitStatusText(static_cast<long>(code)));
+  return {};
+}
+
+bool IsFile(const std::wstring& path) {
+  DWORD attrs = GetFileAttributesW(path.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsAbsolute(std::string_view dir) {
+  if (dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')) return true;
+  return dir.size() >= 2 && (dir[0] == '\\' || dir[0] == '/') && dir[0] == dir[1];
+}
+
+std::vector<std::string> Split(std::string_view list) {
+  std::vector<std::string> parts;
+  while (!list.empty()) {
+    size_t semi = list.find(';');
+    parts.emplace_back(list.substr(0, semi));
+    list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
+  }
+  return parts;
+}
+
+std::string Getenv(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
+}  // namespace
+
+Result<std::string> RunProgram(const std::string& path, const std::vector<std::string>& args,
+                               std::string_view input) {
+  if (path.find_first_of("\\/") == std::string::npos) return {"", Error::New(NotAtPathText(path))};
+  Pipe in, out, err;
+  if (Error e = MakePipe(&in, true)) return {"", e};
+  if (Error e = MakePipe(&out, false)) return {"", e};
+  if (Error e = MakePipe(&err, false)) return {"", e};
+  auto [process, start_err] = Start(path, args, in.read, out.write, err.write);
+  // Only the child keeps these ends; holding them would hide its end of output.
+  CloseH(in.read);
+  CloseH(out.write);
+  CloseH(err.write);
+  if (start_err) return {"", start_err};
+
+  std::string collected;
+  std::thread feeder([&] {
+    FeedInput(in.write, input);
+    CloseH(in.write);
+  });
+  std::thread drainer([&] { Drain(err.read, nullptr); });
+  Drain(out.read, &collected);
+  feeder.join();
+  drainer.join();
+  Error wait_err = Wait(process);
+  CloseHandle(process);
+  return {collected, wait_err};
+}
+
+std::string LookPath(std::string_view name) {
+  if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return "";
+  std::vector<std::string> exts = {""};
+  if (name.find('.') == std::string_view::npos) {
+    std::string pathext = Getenv("PATHEXT");
+    exts = Split(pathext.empty() ? ".COM;.EXE;.BAT;.CMD" : pathext);
+  }
+  for (const std::string& dir : Split(Getenv("PATH"))) {
+    if (!IsAbsolute(dir)) continue;
+    char last = dir.back();
+    std::string base = dir + (last == '\\' || last == '/' ? "" : "\\") + std::string(name);
+    for (const std::string& ext : exts) {
+      if (IsFile(Widen(base + ext))) return base + ext;
+    }
+  }
+  return "";
+}
+
+}  // namespace vrn

@@ -1,0 +1,189 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/serial.h"
+
+namespace vrn {
+
+struct SerialPort::Native {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+namespace {
+
+std::string Narrow(const wchar_t* text) {
+  int len = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (len <= 1) return {};
+  std::string out(static_cast<std::size_t>(len - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), len, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Widen(const std::string& text) {
+  int len = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  if (len <= 1) return {};
+  std::wstring out(static_cast<std::size_t>(len - 1), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), len);
+  return out;
+}
+
+// The system's English message for code, without its trailing CR LF.
+std::string SystemMessage(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  DWORD len = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+                             reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  if (len == 0) {
+    return "Windows error " + std::to_string(code);
+  }
+  std::string text = Narrow(buf);
+  LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+Error OsError(const char* op, const std::string& name, DWORD code) {
+  return Error::New(std::string(op) + " " + name + ": " + SystemMessage(code));
+}
+
+// "COM5" is opened as "\\.\COM5"; a name with a leading backslash, and an
+// empty one, are used as they are.
+std::string DevicePath(const std::string& name) {
+  if (name.empty() || name[0] == '\\') return name;
+  return "\\\\.\\" + name;
+}
+
+// Only binary mode and DTR enable are set (first flag byte 0x11); RTS
+// control stays at disable, and every limit and special character at 0.
+DCB GatewayDcb() {
+  DCB dcb;
+  ZeroMemory(&dcb, sizeof(dcb));
+  dcb.DCBlength = sizeof(DCB);
+  dcb.BaudRate = 115200;
+  dcb.fBinary = 1;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  return dcb;
+}
+
+// A read returns at once with what is waiting, else waits for the first
+// byte; writes have no time limit.
+COMMTIMEOUTS GatewayTimeouts() {
+  COMMTIMEOUTS t;
+  t.ReadIntervalTimeout = 0xFFFFFFFF;
+  t.ReadTotalTimeoutMultiplier = 0xFFFFFFFF;
+  t.ReadTotalTimeoutConstant = 0xFFFFFFFE;
+  t.WriteTotalTimeoutMultiplier = 0;
+  t.WriteTotalTimeoutConstant = 0;
+  return t;
+}
+
+DWORD Configure(HANDLE h) {
+  DCB dcb = GatewayDcb();
+  if (!SetCommState(h, &dcb)) return GetLastError();
+  if (!SetupComm(h, 64, 64)) return GetLastError();
+  COMMTIMEOUTS timeouts = GatewayTimeouts();
+  if (!SetCommTimeouts(h, &timeouts)) return GetLastError();
+  return 0;
+}
+
+// One overlapped transfer with its own event, closed on every path.
+class Overlapped {
+ public:
+  Overlapped() {
+    ZeroMemory(&ov_, sizeof(ov_));
+    ov_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  }
+  ~Overlapped() {
+    if (ov_.hEvent != nullptr) CloseHandle(ov_.hEvent);
+  }
+  Overlapped(const Overlapped&) = delete;
+  Overlapped& operator=(const Overlapped&) = delete;
+  OVERLAPPED* get() { return &ov_; }
+  bool ok() const { return ov_.hEvent != nullptr; }
+
+ private:
+  OVERLAPPED ov_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
+  std::wstring path = Widen(DevicePath(name));
+  HANDLE h = CreateFileW(path.c_str(), 0xC0000000, 0, nullptr, 3, 0x40000080, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {nullptr, OsError("open", name, GetLastError())};
+  if (DWORD code = Configure(h)) {
+    CloseHandle(h);
+    return {nullptr, OsError("open", name, code)};
+  }
+  auto native = std::make_unique<Native>();
+  native->handle = h;
+  return {std::unique_ptr<SerialPort>(new SerialPort(name, std::move(native))), {}};
+}
+
+SerialPort::SerialPort(std::string name, std::unique_ptr<Native> native)
+    : name_(std::move(name)), native_(std::move(native)) {}
+
+SerialPort::~SerialPort() { (void)Close(); }
+
+Result<std::size_t> SerialPort::Read(char* buf, std::size_t len, std::chrono::milliseconds wait) {
+  HANDLE h = native_->handle;
+  Overlapped ov;
+  if (!ov.ok()) return {0, OsError("read", name_, GetLastError())};
+  DWORD got = 0;
+  DWORD want = len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(len);
+  if (!ReadFile(h, buf, want, nullptr, ov.get())) {
+    DWORD code = GetLastError();
+    if (code != ERROR_IO_PENDING) return {0, OsError("read", name_, code)};
+    DWORD waited = WaitForSingleObject(ov.get()->hEvent, static_cast<DWORD>(wait.count()));
+    // Past the reply timeout the read is cancelled; bytes that completed it
+    // meanwhile are still returned below.
+    if (waited != WAIT_OBJECT_0) CancelIoEx(h, ov.get());
+  }
+  if (!GetOverlappedResult(h, ov.get(), &got, TRUE)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_OPERATION_ABORTED) return {0, {}};
+    return {0, OsError("read", name_, code)};
+  }
+  return {got, {}};
+}
+
+Error SerialPort::Write(std::string_view data) {
+  HANDLE h = native_->handle;
+  while (!data.empty()) {
+    Overlapped ov;
+    if (!ov.ok()) return OsError("write", name_, GetLastError());
+    DWORD want = data.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(data.size());
+    DWORD done = 0;
+    if (!WriteFile(h, data.data(), want, nullptr, ov.get())) {
+      DWORD code = GetLastError();
+      if (code != ERROR_IO_PENDING) return OsError("write", name_, code);
+    }
+    if (!GetOverlappedResult(h, ov.get(), &done, TRUE))
+      return OsError("write", name_, GetLastError());
+    // Without a write timeout a completed write never moves nothing.
+    if (done == 0) return OsError("write", name_, ERROR_WRITE_FAULT);
+    data.remove_prefix(done);
+  }
+  return {};
+}
+
+Error SerialPort::Flush() {
+  // Abort and clear, input and output.
+  if (!PurgeComm(native_->handle, 0x0F)) return OsError("flush", name_, GetLastError());
+  return {};
+}
+
+Error SerialPort::Close() {
+  if (native_->handle == INVALID_HANDLE_VALUE) return {};
+  HANDLE h = native_->handle;
+  native_->handle = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(h)) return OsError("close", name_, GetLastError());
+  return {};
+}
+
+}  // namespace vrn

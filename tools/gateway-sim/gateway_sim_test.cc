@@ -1,0 +1,261 @@
+#include "tools/gateway-sim/gateway_sim.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "tools/gateway-sim/test_port.h"
+
+namespace gatewaysim {
+namespace {
+
+using namespace std::chrono_literals;
+using vrnpb::USBFRAME;
+
+std::unique_ptr<Simulator> StartSim(const Options& opts = {}) {
+  auto [sim, err] = Simulator::Start(opts);
+  EXPECT_FALSE(err) << err.text();
+  return std::move(sim);
+}
+
+USBFRAME Request(USBFRAME::RequestMethod method) {
+  USBFRAME req;
+  req.set_requestmethod(method);
+  return req;
+}
+
+USBFRAME FtpRequest(USBFRAME::RequestMethod method, const std::string& name, std::uint32_t seq) {
+  USBFRAME req = Request(method);
+  req.mutable_ftp()->set_filename(name);
+  req.mutable_ftp()->set_seqnum(seq);
+  return req;
+}
+
+// An upload block as the client sends it: a 2048-byte payload of which the
+// first `data.size()` bytes count.
+USBFRAME UploadBlock(const std::string& name, std::uint32_t seq, const std::string& data, bool eof) {
+  USBFRAME req = FtpRequest(USBFRAME::FTP_POST, name, seq);
+  req.mutable_ftp()->set_length(static_cast<std::uint32_t>(data.size()));
+  req.mutable_ftp()->set_eof(eof);
+  std::string payload = data;
+  payload.resize(2048, '\0');
+  req.mutable_ftp()->set_payload(payload);
+  return req;
+}
+
+TEST(GatewaySimTest, AnswersStatusGetWrittenAsRawBytes) {
+  Options opts;
+  opts.status.Clear();
+  opts.status.set_linkcodeexpiration(126);  // 0x7E: the reply needs stuffing
+  opts.status.set_serialnumber("SN1");
+  auto sim = StartSim(opts);
+  TestPort port(sim->slave_path());
+
+  port.Write(std::string("\x08\x01\x7E", 3));
+
+  EXPECT_EQ(port.ReadWire(),
+            std::string("\x08\x01\x10\x01\x1A\x07\x70\x7D\x5E\x7A\x03SN1\x7E", 15));
+  auto requests = sim->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, std::string("\x08\x01", 2));
+  EXPECT_TRUE(requests[0].decoded);
+  EXPECT_EQ(requests[0].frame.requestmethod(), USBFRAME::STATUS_GET);
+}
+
+TEST(GatewaySimTest, StoresConfigurationAndRecordsCommands) {
+  auto sim = StartSim();
+  TestPort port(sim->slave_path());
+  USBFRAME set = Request(USBFRAME::CONFIG_SET);
+  set.mutable_config()->mutable_setup()->set_mode("bridge");
+  USBFRAME reboot = Request(USBFRAME::CMD);
+  reboot.mutable_cmd()->set_operation(vrnpb::CMD::REBOOT);
+  USBFRAME shell = Request(USBFRAME::CMD);
+  shell.mutable_cmd()->set_shellcmd("uname -a");
+
+  EXPECT_EQ(port.Exchange(set).responsecode(), USBFRAME::OK);
+  USBFRAME got = port.Exchange(Request(USBFRAME::CONFIG_GET));
+  EXPECT_EQ(got.responsecode(), USBFRAME::OK);
+  EXPECT_EQ(got.config().SerializeAsString(), set.config().SerializeAsString());
+  EXPECT_EQ(port.Exchange(reboot).responsecode(), USBFRAME::OK);
+  EXPECT_EQ(port.Exchange(shell).cmd().shellresp(), "uname -a");
+  EXPECT_EQ(sim->reboots(), 1);
+  EXPECT_EQ(sim->restarts(), 0);
+}
+
+// Bytes 0..255 repeated, so that 7D and 7E travel in both directions.
+std::string TestData(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i % 251);
+  return data;
+}
+
+TEST(GatewaySimTest, UploadThenDownloadRoundTrip) {
+  auto sim = StartSim();
+  TestPort port(sim->slave_path());
+  const std::string data = TestData(2048 + 5);
+
+  for (auto [seq, from, eof] : {std::tuple{0u, 0u, false}, {1u, 2048u, false}, {2u, 2053u, true}}) {
+    std::string part = data.substr(from, std::min<std::size_t>(2048, data.size() - from));
+    USBFRAME reply = port.Exchange(UploadBlock("dir/app.bin", seq, part, eof));
+    EXPECT_EQ(reply.responsecode(), USBFRAME::OK);
+    EXPECT_EQ(reply.ftp().filename(), "dir/app.bin");
+    EXPECT_EQ(reply.ftp().seqnum(), seq);
+  }
+  EXPECT_EQ(sim->file("dir/app.bin"), data);
+
+  USBFRAME first = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "dir/app.bin", 0));
+  USBFRAME last = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "dir/app.bin", 1));
+  EXPECT_EQ(first.responsecode(), USBFRAME::OK);
+  EXPECT_EQ(first.ftp().seqnum(), 0u);
+  EXPECT_FALSE(first.ftp().eof());
+  EXPECT_EQ(last.ftp().seqnum(), 1u);
+  EXPECT_TRUE(last.ftp().eof());
+  EXPECT_EQ(first.ftp().payload() + last.ftp().payload(), data);
+
+  USBFRAME update = Request(USBFRAME::FTP_UPDATE);
+  update.mutable_ftp()->set_filename("dir/app.bin");
+  EXPECT_EQ(port.Exchange(update).responsecode(), USBFRAME::OK);
+  EXPECT_EQ(sim->updates(), std::vector<std::string>{"dir/app.bin"});
+}
+
+TEST(GatewaySimTest, EmptyAndMissingFiles) {
+  auto sim = StartSim();
+  TestPort port(sim->slave_path());
+  EXPECT_EQ(port.Exchange(UploadBlock("empty", 0, "", true)).responsecode(), USBFRAME::OK);
+
+  USBFRAME empty = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "empty", 0));
+  EXPECT_EQ(empty.responsecode(), USBFRAME::OK);
+  EXPECT_TRUE(empty.ftp().eof());
+  EXPECT_TRUE(empty.ftp().has_payload());
+  EXPECT_EQ(empty.ftp().payload(), "");
+
+  USBFRAME missing = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "missing", 0));
+  EXPECT_EQ(missing.responsecode(), USBFRAME::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(missing.has_ftp());
+  USBFRAME update = Request(USBFRAME::FTP_UPDATE);
+  update.mutable_ftp()->set_filename("missing");
+  EXPECT_EQ(port.Exchange(update).responsecode(), USBFRAME::ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(sim->updates().empty());
+}
+
+TEST(GatewaySimTest, DirectoryStoreKeepsNamesInsideIt) {
+  char dir[] = "/tmp/gateway-sim-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  Options opts;
+  opts.files_dir = dir;
+  auto sim = StartSim(opts);
+  TestPort port(sim->slave_path());
+
+  EXPECT_EQ(port.Exchange(UploadBlock("../a b", 0, "x", true)).responsecode(), USBFRAME::OK);
+
+  std::string on_disk = std::string(dir) + "/%2E.%2Fa%20b";
+  struct stat st;
+  EXPECT_EQ(stat(on_disk.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 1);
+  EXPECT_EQ(sim->file("../a b"), "x");
+  EXPECT_EQ(FileNameOnDisk(""), "%");
+  EXPECT_EQ(FileNameOnDisk(".."), "%2E.");
+  unlink(on_disk.c_str());
+  rmdir(dir);
+}
+
+TEST(GatewaySimTest, UndecodableRequestIsRecordedAndRefused) {
+  auto sim = StartSim();
+  TestPort port(sim->slave_path());
+
+  port.Write(std::string("\xFF\xFF\xFF\x7E", 4));
+
+  EXPECT_EQ(port.ReadWire(), std::string("\x08\x00\x10\x02\x7E", 5));
+  auto requests = sim->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, "\xFF\xFF\xFF");
+  EXPECT_FALSE(requests[0].decoded);
+}
+
+struct FaultCase {
+  const char* name;
+  Fault fault;
+  std::string wire;  // the reply to STATUS_GET
+};
+
+TEST(GatewaySimTest, FaultsChangeTheReplyOnce) {
+  const std::string ok_reply("\x08\x01\x10\x01\x1A\x00\x7E", 7);
+  const FaultCase cases[] = {
+      {"code outside the enumeration", {.action = Fault::kResponseCode, .code = 7},
+       std::string("\x08\x01\x10\x07\x1A\x00\x7E", 7)},
+      {"no code", {.action = Fault::kNoResponseCode}, std::string("\x08\x01\x1A\x00\x7E", 5)},
+      {"no payload", {.action = Fault::kNoPayload}, std::string("\x08\x01\x10\x01\x7E", 5)},
+      {"garbage", {.action = Fault::kGarbage}, "\xFF\xFF\xFF\x7E"},
+      {"raw bytes", {.action = Fault::kRawReply, .bytes = "\x7E"}, "\x7E"},
+      {"split writes", {.action = Fault::kSplitWrites, .chunk = 2}, ok_reply},
+      {"silence", {.action = Fault::kSilence}, ""},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options opts;
+    opts.status.Clear();
+    auto sim = StartSim(opts);
+    sim->AddFault(c.fault);
+    TestPort port(sim->slave_path());
+
+    port.Write(std::string("\x08\x01\x7E", 3));
+    EXPECT_EQ(port.ReadWire(c.wire.empty() ? 100ms : 5s), c.wire);
+    port.Write(std::string("\x08\x01\x7E", 3));
+    EXPECT_EQ(port.ReadWire(), ok_reply);
+    EXPECT_EQ(sim->requests().size(), 2u);
+  }
+}
+
+TEST(GatewaySimTest, SplitWritesArriveInPieces) {
+  auto sim = StartSim();
+  sim->AddFault({.action = Fault::kSplitWrites, .method = USBFRAME::STATUS_GET, .pause = 2ms});
+  TestPort port(sim->slave_path());
+
+  port.Write(std::string("\x08\x01\x7E", 3));
+  int reads = 0;
+  std::string wire = port.ReadWire(5s, &reads);
+
+  USBFRAME expected = Request(USBFRAME::STATUS_GET);
+  expected.set_responsecode(USBFRAME::OK);
+  *expected.mutable_status() = DefaultStatus();
+  EXPECT_EQ(wire, Wire(expected));
+  EXPECT_GT(reads, 1);
+}
+
+TEST(GatewaySimTest, WrongSeqNumFromAGivenBlockOfOneKind) {
+  auto sim = StartSim();
+  sim->put_file("f", TestData(3 * 2048));
+  sim->AddFault({.action = Fault::kWrongSeqNum,
+                 .method = USBFRAME::FTP_GET,
+                 .from_block = 1,
+                 .times = Fault::kEvery});
+  TestPort port(sim->slave_path());
+
+  EXPECT_EQ(port.Exchange(Request(USBFRAME::STATUS_GET)).responsecode(), USBFRAME::OK);
+  EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 0)).ftp().seqnum(), 0u);
+  EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 1)).ftp().seqnum(), 2u);
+  EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 2)).ftp().seqnum(), 3u);
+}
+
+TEST(GatewaySimTest, HangUpEndsTheConversation) {
+  auto sim = StartSim();
+  sim->AddFault({.action = Fault::kHangUp});
+  TestPort port(sim->slave_path());
+
+  port.Write(std::string("\x08\x01\x7E", 3));
+
+  // The client sees a hang-up; its reads then give end of file or EIO,
+  // depending on whether one was waiting at the time.
+  pollfd p{port.fd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1);
+  EXPECT_EQ(p.revents & POLLHUP, POLLHUP);
+  EXPECT_EQ(write(port.fd(), "\x08\x01\x7E", 3), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(sim->requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace gatewaysim

@@ -1,0 +1,61 @@
+// gateway-sim: serves the gateway protocol on a pseudo-terminal whose path
+// it prints as the first line of standard output. Runs until SIGTERM, SIGINT
+// or the end of standard input.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "tools/gateway-sim/sim_flags.h"
+
+namespace {
+
+int stop_pipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  char b = 1;
+  (void)!write(stop_pipe[1], &b, 1);
+}
+
+// Returns when a stop signal arrives or standard input ends.
+void WaitForStop() {
+  char buf[256];
+  for (;;) {
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+    int n = poll(fds, 2, -1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || fds[1].revents != 0) return;
+    if (fds[0].revents & POLLNVAL) return;
+    if (fds[0].revents != 0 && read(STDIN_FILENO, buf, sizeof buf) <= 0) return;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto [opts, err] = gatewaysim::ParseFlags(argc, argv, std::getenv("VRNCLI_CERT_MAGIC"));
+  if (err) {
+    std::cerr << err.text() << "\n" << gatewaysim::kUsage;
+    return 2;
+  }
+  if (pipe(stop_pipe) != 0) return 1;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  auto [sim, start_err] = gatewaysim::Simulator::Start(opts.sim);
+  if (start_err) {
+    std::cerr << start_err.text() << "\n";
+    return 1;
+  }
+  for (const gatewaysim::Fault& fault : opts.faults) sim->AddFault(fault);
+  std::cout << sim->slave_path() << std::endl;
+  WaitForStop();
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The command line of the gateway-sim program.
+#pragma once
+
+#include <vector>
+
+#include "platform/error.h"
+#include "tools/gateway-sim/gateway_sim.h"
+
+namespace gatewaysim {
+
+inline constexpr const char* kUsage =
+    "usage: gateway-sim [--status-serial S] [--link-code C] [--link-code-expiration N]\n"
+    "                   [--magic N] [--card-cert PATH] [--files DIR] [--expired]\n"
+    "                   [--cert-cn CN] [--fail KIND=CODE]...\n"
+    "  --magic          the certificate-command key (decimal or 0x hex);\n"
+    "                   default: the environment variable VRNCLI_CERT_MAGIC\n"
+    "  --expired        the device certificate expired at the end of 2016\n"
+    "  --fail KIND=CODE every request of KIND (a request name such as STATUS_GET,\n"
+    "                   or ANY) is answered with CODE (a response code name, a\n"
+    "                   number, or NONE for no code)\n";
+
+struct SimFlags {
+  Options sim;
+  std::vector<Fault> faults;
+};
+
+// env_magic: the value of VRNCLI_CERT_MAGIC, or null.
+vrn::Result<SimFlags> ParseFlags(int argc, char** argv, const char* env_magic);
+
+}  // namespace gatewaysim

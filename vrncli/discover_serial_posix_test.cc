@@ -1,0 +1,126 @@
+#include "vrncli/discover_serial_posix.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "vrncli/discovery.h"
+
+namespace vrncli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A sysfs tree in a temporary directory, laid out as the kernel does: each
+// /sys/class/tty entry's device link points into /sys/devices.
+class FakeSysfs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "sysfs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text << "\n";
+  }
+
+  // A USB device (idVendor, idProduct) with one interface whose tty is `tty`.
+  // usbSerial puts a port device between the interface and the tty, as
+  // USB-serial drivers do; CDC ACM links the tty to the interface itself.
+  void addUsbTty(const std::string& tty, const std::string& vendor, const std::string& product,
+                 const std::string& interface, bool usbSerial = false) {
+    const fs::path usbDevice = root_ / "devices/pci0000:00/usb1" / ("1-" + tty);
+    write(usbDevice / "idVendor", vendor);
+    write(usbDevice / "idProduct", product);
+    const fs::path iface = usbDevice / ("1-" + tty + ":1." + interface);
+    write(iface / "bInterfaceNumber", interface);
+    fs::path device = iface;
+    if (usbSerial) {
+      device = iface / tty;
+      fs::create_directories(device);
+    }
+    linkTty(tty, device);
+  }
+
+  void linkTty(const std::string& tty, const fs::path& device) {
+    const fs::path ttyDir = root_ / "class/tty" / tty;
+    fs::create_directories(ttyDir);
+    fs::create_directory_symlink(fs::relative(device, ttyDir), ttyDir / "device");
+  }
+
+  fs::path root_;
+};
+
+TEST_F(FakeSysfs, FindsInterfaceTwoOfTheGatewayProduct) {
+  fs::create_directories(root_ / "class/tty/tty0");  // virtual console: no device
+  addUsbTty("ttyACM0", "ffff", "0002", "00");        // another interface
+  addUsbTty("ttyACM1", "1d6b", "0002", "02");        // another vendor
+  addUsbTty("ttyACM2", "ffff", "0003", "02");        // another product
+  addUsbTty("ttyACM3", "ffff", "0002", "02");
+
+  auto [port, err] = findSysfsPort(root_, "FFFF");
+
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(port, "/dev/ttyACM3");
+}
+
+TEST_F(FakeSysfs, FirstMatchInSortedOrderOfNamesWins) {
+  // Neither creation order nor its reverse gives the sorted order.
+  addUsbTty("ttyACM5", "0a1b", "0002", "02");
+  addUsbTty("ttyACM4", "0A1B", "0002", "02");
+  addUsbTty("ttyACM6", "0a1b", "0002", "02");
+
+  EXPECT_EQ(findSysfsPort(root_, "0A1B").value, "/dev/ttyACM4");
+}
+
+TEST_F(FakeSysfs, FindsUsbSerialTtyBehindItsPortDevice) {
+  addUsbTty("ttyUSB0", "ffff", "0002", "00", /*usbSerial=*/true);
+  addUsbTty("ttyUSB1", "ffff", "0002", "02", /*usbSerial=*/true);
+
+  EXPECT_EQ(findSysfsPort(root_, "FFFF").value, "/dev/ttyUSB1");
+}
+
+TEST_F(FakeSysfs, NoMatchingTtyIsNotFound) {
+  addUsbTty("ttyACM0", "ffff", "0002", "01");
+  linkTty("ttyS0", root_ / "devices/platform/serial8250");  // dangling link
+
+  for (const fs::path& sysRoot : {root_, root_ / "missing"}) {
+    auto [port, err] = findSysfsPort(sysRoot, "FFFF");
+    EXPECT_EQ(err.text(), "USB device could not be found") << sysRoot;
+    EXPECT_TRUE(err);
+    EXPECT_EQ(port, "");
+  }
+}
+
+TEST_F(FakeSysfs, PortSettingTakesPrecedenceWhenNotEmpty) {
+  addUsbTty("ttyACM0", "ffff", "0002", "02");
+  const struct {
+    const char* setting;
+    std::string port;
+  } cases[] = {
+      {"/dev/pts/7", "/dev/pts/7"},
+      {"", "/dev/ttyACM0"},
+      {nullptr, "/dev/ttyACM0"},
+  };
+  for (const auto& c : cases) {
+    auto [port, err] = discoverPosixPort(c.setting, root_, "FFFF");
+    EXPECT_FALSE(err) << err.text();
+    EXPECT_EQ(port, c.port) << (c.setting ? c.setting : "unset");
+  }
+}
+
+TEST(DiscoverPort, TakesThePortFromVRNCLI_PORT) {
+  ASSERT_EQ(setenv("VRNCLI_PORT", "/dev/pts/42", 1), 0);
+  auto [port, err] = discoverPort();
+  unsetenv("VRNCLI_PORT");
+
+  EXPECT_FALSE(err) << err.text();
+  EXPECT_EQ(port, "/dev/pts/42");
+}
+
+}  // namespace
+}  // namespace vrncli

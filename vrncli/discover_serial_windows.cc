@@ -1,0 +1,193 @@
+#include "vrncli/discover_serial_windows.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace vrncli {
+namespace {
+
+constexpr std::string_view kUSBEnumKey =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\";
+constexpr std::string_view kSerialCommKey = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
+constexpr std::string_view kDeviceParameters = "\\Device Parameters";
+
+constexpr char32_t kInvalidRune = 0xFFFFFFFF;
+
+struct Rune {
+  char32_t value;
+  std::size_t size;
+};
+
+// Decodes the UTF-8 sequence at the start of s (not empty). An invalid or
+// truncated sequence yields kInvalidRune over one byte, so that a valid
+// sequence right behind it is still seen.
+Rune decodeRune(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if (b0 < 0x80) return {b0, 1};
+  std::size_t size = 0;
+  char32_t value = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    size = 2, value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    size = 3, value = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    size = 4, value = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {kInvalidRune, 1};
+  }
+  if (s.size() < size) return {kInvalidRune, 1};
+  for (std::size_t i = 1; i < size; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < lo || b > hi) return {kInvalidRune, 1};
+    lo = 0x80, hi = 0xBF;
+    value = (value << 6) | (b & 0x3F);
+  }
+  return {value, size};
+}
+
+// The characters with Unicode's White_Space property.
+bool isWhiteSpace(char32_t c) {
+  switch (c) {
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim(std::string_view s, std::string_view cutset) {
+  const auto first = s.find_first_not_of(cutset);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(cutset) - first + 1);
+}
+
+// Fields shown as a list: "[" the fields joined by single blanks "]".
+std::string fieldList(const std::vector<std::string>& fields) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += fields[i];
+  }
+  return text + "]";
+}
+
+// The port names of the serial port listing. Its first line is the key's
+// name; every further line should be: value name, type, port name.
+std::vector<std::string> listedPorts(std::string_view listing, std::ostream& diagnostics) {
+  std::vector<std::string> ports;
+  const auto lines = splitCRLF(trim(listing, "\r\n"));
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    auto fields = whitespaceFields(lines[i]);
+    if (fields.size() == 3) {
+      ports.push_back(std::move(fields[2]));
+    } else {
+      diagnostics << "Unexpected Field formatting " << fieldList(fields) << "\n";
+    }
+  }
+  return ports;
+}
+
+// The value PortName under propString, or nothing (reported) when it cannot
+// be queried or parsed.
+std::optional<std::string> instancePort(const RegistryQuery& reg, const std::string& propString,
+                                        std::ostream& diagnostics) {
+  auto [output, err] = reg({"QUERY", propString, "/v", "PortName"});
+  if (err) {
+    diagnostics << "Error Fetching COM Port for " << propString << ": " << err.text() << "\n";
+    return std::nullopt;
+  }
+  // The key's name, then the value line.
+  const auto properties = splitCRLF(trim(output, "\r\n"));
+  if (properties.size() != 2) {
+    diagnostics << "Too many lines returned by Property Request for " << propString << "\n";
+    return std::nullopt;
+  }
+  auto fields = whitespaceFields(properties[1]);
+  if (fields.size() != 3) {
+    diagnostics << "Unexpect Field formatting: " << properties[1] << "\n";
+    return std::nullopt;
+  }
+  return std::move(fields[2]);
+}
+
+}  // namespace
+
+std::string instanceKey(std::string_view vendorId) {
+  std::string key(kUSBEnumKey);
+  key += "VID_";
+  key += vendorId;
+  key += "&PID_0002&MI_02";
+  return key;
+}
+
+std::vector<std::string> splitCRLF(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t cut; (cut = text.find("\r\n", start)) != std::string_view::npos;
+       start = cut + 2) {
+    lines.emplace_back(text.substr(start, cut - start));
+  }
+  lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::vector<std::string> whitespaceFields(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = std::string_view::npos;  // start of the field being read
+  for (std::size_t pos = 0; pos < line.size();) {
+    const Rune rune = decodeRune(line.substr(pos));
+    if (isWhiteSpace(rune.value)) {
+      if (start != std::string_view::npos) fields.emplace_back(line.substr(start, pos - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = pos;
+    }
+    pos += rune.size;
+  }
+  if (start != std::string_view::npos) fields.emplace_back(line.substr(start));
+  return fields;
+}
+
+vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
+                                          std::ostream& diagnostics) {
+  auto [instances, listErr] = reg({"QUERY", instanceKey(vendorId)});
+  if (listErr) {
+    return {{}, vrn::Error::New("Error Fetching Varnel USB list: " + listErr.text())};
+  }
+  // Each line is the full key of one device instance; inner lines keep their blanks.
+  const auto devices = splitCRLF(trim(instances, " \r\n"));
+
+  auto [serialComm, commErr] = reg({"QUERY", std::string(kSerialCommKey)});
+  if (commErr) {
+    return {{}, vrn::Error::New("Error Fetching Serial Port List: " + commErr.text())};
+  }
+  const auto ports = listedPorts(serialComm, diagnostics);
+
+  for (const auto& device : devices) {
+    const auto port = instancePort(reg, device + std::string(kDeviceParameters), diagnostics);
+    if (port && std::find(ports.begin(), ports.end(), *port) != ports.end()) {
+      return {*port, {}};
+    }
+  }
+  return {{}, vrn::Error::New("USB device could not be found")};
+}
+
+}  // namespace vrncli

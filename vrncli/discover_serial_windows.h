@@ -1,0 +1,39 @@
+// Finding the gateway's serial port from the Windows registry listings.
+//
+// The registry is read through the system's query tool REG only; the parsing
+// here sees nothing but the tool's output, so it runs anywhere on canned text.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace vrncli {
+
+// Runs REG with the given arguments and gives its whole standard output as
+// bytes, or a failure with a one-line text ("exit status 1").
+using RegistryQuery = std::function<vrn::Result<std::string>(const std::vector<std::string>& args)>;
+
+// Gives the port name (for instance COM5) of the first device instance of
+// interface 02 of USB product 0002 of `vendorId` (four upper-case hex digits)
+// whose port is among the serial ports that the registry lists. Every port
+// line or instance that cannot be used is reported by one line on
+// `diagnostics`, and the search goes on.
+vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
+                                          std::ostream& diagnostics);
+
+// The registry key that lists the device instances of the gateway's interface.
+std::string instanceKey(std::string_view vendorId);
+
+// Cuts text at every CR LF pair, keeping empty pieces; a lone CR or LF stays.
+std::vector<std::string> splitCRLF(std::string_view text);
+
+// Divides a line into fields at runs of Unicode white space, the line read as
+// UTF-8; bytes that are not valid UTF-8 are never white space.
+std::vector<std::string> whitespaceFields(std::string_view line);
+
+}  // namespace vrncli

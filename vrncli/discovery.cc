@@ -1,0 +1,7 @@
+#include "vrncli/discovery.h"
+
+namespace vrncli {
+
+std::string_view gatewayVendorId() { return VRNCLI_USB_VENDOR_ID; }
+
+}  // namespace vrncli

@@ -1,0 +1,49 @@
+// On Windows the port is found in the registry, read through the system's own
+// reg.exe: taken from the system directory, so that no search of the current
+// directory or PATH can supply another program.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "vrncli/discover_serial_windows.h"
+#include "vrncli/discovery.h"
+
+namespace vrncli {
+namespace {
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return "";
+  const int size = static_cast<int>(wide.size());
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+// The full path of reg.exe, or an empty text when the system directory is unknown.
+std::string registryToolPath() {
+  const UINT needed = GetSystemDirectoryW(nullptr, 0);
+  if (needed == 0) return "";
+  std::wstring dir(needed, L'\0');
+  const UINT length = GetSystemDirectoryW(dir.data(), needed);
+  if (length == 0 || length >= needed) return "";
+  dir.resize(length);
+  return narrow(dir + L"\\reg.exe");
+}
+
+}  // namespace
+
+vrn::Result<std::string> discoverPort(std::ostream& diagnostics) {
+  const std::string regPath = registryToolPath();
+  const RegistryQuery reg = [&regPath](const std::vector<std::string>& args) {
+    if (regPath.empty()) {
+      return vrn::Result<std::string>{{}, vrn::Error::New("the system directory is unknown")};
+    }
+    return vrn::RunProgram(regPath, args, "");
+  };
+  return discoverUSBModem(reg, gatewayVendorId(), diagnostics);
+}
+
+}  // namespace vrncli

@@ -1,0 +1,13 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vrncli/app.h"
+#include "vrncli/console.h"
+
+int main(int argc, char** argv) {
+  vrncli::UseBinaryConsole();
+  vrncli::ConsoleWriter out(stdout);
+  vrncli::ConsoleWriter err(stderr);
+  return vrncli::Main(std::vector<std::string>(argv, argv + argc), out, err);
+}

@@ -1,0 +1,333 @@
+// The built program run as a user runs it: exact standard output, standard
+// error and exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tools/gateway-sim/gateway_sim.h"
+
+namespace {
+
+struct Ran {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+  std::vector<char*> ptrs;
+  for (std::string& text : texts) ptrs.push_back(text.data());
+  ptrs.push_back(nullptr);
+  return ptrs;
+}
+
+// Drains both pipes until the child closes them, for at most 20 s.
+void Drain(int out_fd, int err_fd, Ran* ran) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&ran->out, &ran->err};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds, 2, 100) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+// Runs the program with args and exactly the environment env; argv0 is what
+// the program sees as its own path.
+Ran RunProgram(std::vector<std::string> args, std::vector<std::string> env,
+               std::string argv0 = VRNCLI_BIN) {
+  args.insert(args.begin(), argv0);
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, VRNCLI_BIN, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  Ran ran;
+  if (rc == 0) Drain(out_pipe[0], err_pipe[0], &ran);
+  close(out_pipe[0]);
+  close(err_pipe[0]);
+  if (rc != 0) return ran;
+  int wstatus = 0;
+  if (waitpid(pid, &wstatus, WNOHANG) == 0) kill(pid, SIGKILL);  // hung past the drain limit
+  waitpid(pid, &wstatus, 0);
+  ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return ran;
+}
+
+const std::vector<std::string> kNoGateway = {"PATH=/usr/bin:/bin"};
+const std::vector<std::string> kAnyPort = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=/dev/null"};
+
+const char kAppHelp[] =
+    "NAME:\n"
+    "   vrncli - varnel interface\n"
+    "\n"
+    "USAGE:\n"
+    "   vrncli [global options] command [command options] [arguments...]\n"
+    "   \n"
+    "VERSION:\n"
+    "   1.1.0\n"
+    "   \n"
+    "COMMANDS:\n"
+    "     get-config, gc\tget gateway config\n"
+    "     set-config, sc\tset gateway config\n"
+    "     get-status, gs\tget gateway status\n"
+    "     get-file, gf\tget a file from the gateway\n"
+    "     post-file, pf\tpost a file to the gateway\n"
+    "     update-app, ua\tupdate app on gateway with specified file and signature\n"
+    "     get-link-code, glc\tget a link code\n"
+    "     gen-cert, cert\tGenerate and Sign the Chip Certificate\n"
+    "     get-cert\t\tGet Certificate from the Chip Certificate\n"
+    "     validate-cert, vc\tValidate the Chip Certificate\n"
+    "     reboot\t\tReboot Gateway\n"
+    "     restart-app\tRestart Gateway Application\n"
+    "\n"
+    "GLOBAL OPTIONS:\n"
+    "   --debug, -d\t\tprint debug information\n"
+    "   --interactive, -i\trun interactive mode\n"
+    "   --help, -h\t\tshow help\n"
+    "   --version, -v\tprint the version\n"
+    "   \n";
+
+const char kCommandListHelp[] =
+    "NAME:\n"
+    "   vrncli - varnel interface\n"
+    "\n"
+    "USAGE:\n"
+    "   vrncli command [command options] [arguments...]\n"
+    "\n"
+    "COMMANDS:\n"
+    "     get-config, gc\tget gateway config\n"
+    "     set-config, sc\tset gateway config\n"
+    "     get-status, gs\tget gateway status\n"
+    "     get-file, gf\tget a file from the gateway\n"
+    "     post-file, pf\tpost a file to the gateway\n"
+    "     update-app, ua\tupdate app on gateway with specified file and signature\n"
+    "     get-link-code, glc\tget a link code\n"
+    "     gen-cert, cert\tGenerate and Sign the Chip Certificate\n"
+    "     get-cert\t\tGet Certificate from the Chip Certificate\n"
+    "     validate-cert, vc\tValidate the Chip Certificate\n"
+    "     reboot\t\tReboot Gateway\n"
+    "     restart-app\tRestart Gateway Application\n"
+    "\n"
+    "OPTIONS:\n"
+    "   --debug, -d\t\tprint debug information\n"
+    "   --interactive, -i\trun interactive mode\n"
+    "   --help, -h\t\tshow help\n"
+    "   --version, -v\tprint the version\n"
+    "   \n";
+
+// A command help from its name line, its usage line and its one option line
+// (empty for a command without flags of its own).
+std::string CommandHelp(const std::string& name_line, const std::string& usage_line,
+                        const std::string& option_line) {
+  std::string help = "NAME:\n   " + name_line + "\n\nUSAGE:\n   " + usage_line + "\n";
+  if (option_line.empty()) return help;
+  return help + "\nOPTIONS:\n   " + option_line + "\n   \n";
+}
+
+std::string GetConfigHelp() {
+  return CommandHelp("vrncli get-config - get gateway config",
+                     "vrncli get-config [command options] [arguments...]",
+                     "--json, -j\tOutput in JSON");
+}
+
+const std::string kDiscoveryFailed = "USB device could not be found";
+const std::string kIncorrect = "Incorrect Usage.\n\n";
+
+struct Case {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+void Check(const std::vector<std::string>& env, const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args));
+    Ran ran = RunProgram(c.args, env);
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, c.err);
+    EXPECT_EQ(ran.status, c.status);
+  }
+}
+
+TEST(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {
+  const std::string two_forms = "Cannot use two forms of the same flag: d debug\n";
+  const std::string failed_out = kDiscoveryFailed + "\n\n" + kAppHelp;
+  const std::string failed_err = kDiscoveryFailed + "\n";
+  Check(kNoGateway,
+        {
+            {{}, kAppHelp, "", 0},
+            {{"-d"}, kAppHelp, "", 0},
+            {{"-h", "reboot"}, kAppHelp, "", 0},
+            {{"-v"}, "vrncli version 1.1.0\n", "", 0},
+            {{"-v", "-h"}, kAppHelp, "", 0},
+            {{"-i", "reboot"}, "running interactive mode\n", "", 0},
+            {{"--interactive=true", "-d", "nosuch"}, "running interactive mode\n", "", 0},
+            {{"-i", "-h"}, kAppHelp, "", 0},
+            {{"-x", "reboot"}, kIncorrect + kAppHelp, "", 0},
+            {{"--debug", "-d", "-x"}, two_forms + kAppHelp, "", 0},
+            {{"--version=false", "reboot"}, failed_out, failed_err, 1},
+            {{"-d", "reboot"}, failed_out, failed_err, 1},
+            {{"help"}, failed_out, failed_err, 1},
+            {{"nosuch"}, failed_out, failed_err, 1},
+        });
+}
+
+TEST(VrncliTest, CommandLookupAndUsageReportsAfterDiscovery) {
+  Check(kAnyPort,
+        {
+            {{"Reboot"}, "", "No help topic for 'Reboot'\n", 3},
+            {{"-d", "nosuch"}, "", "found USB device: /dev/null\nNo help topic for 'nosuch'\n", 3},
+            {{"help", "nosuch", "reboot"}, "", "No help topic for 'nosuch'\n", 3},
+            {{""}, kCommandListHelp, "", 0},
+            {{"help", ""}, kCommandListHelp, "", 0},
+            {{"help"}, kAppHelp, "", 0},
+            {{"h"}, kAppHelp, "", 0},
+            {{"help", "gc"}, GetConfigHelp(), "", 0},
+            {{"gc", "--json=yes"}, kIncorrect + GetConfigHelp(), "", 0},
+            {{"get-config", "-d"}, kIncorrect + GetConfigHelp(), "", 0},
+            {{"get-config", "-v"}, kIncorrect + GetConfigHelp(), "", 0},
+            {{"get-config", "-j", "--json"},
+             "Cannot use two forms of the same flag: j json\n\n" + GetConfigHelp(),
+             "",
+             0},
+        });
+}
+
+TEST(VrncliTest, CommandHelpScreens) {
+  const std::string json = "--json, -j\tOutput in JSON";
+  const std::vector<std::vector<std::string>> screens = {
+      {"get-config", "vrncli get-config - get gateway config",
+       "vrncli get-config [command options] [arguments...]", json},
+      {"set-config", "vrncli set-config - set gateway config",
+       "vrncli set-config [command options] JSON config string",
+       "-f value\tspecify a JSON config file"},
+      {"get-status", "vrncli get-status - get gateway status",
+       "vrncli get-status [command options] [arguments...]", json},
+      {"get-file", "vrncli get-file - get a file from the gateway",
+       "vrncli get-file remotefile localfile", ""},
+      {"post-file", "vrncli post-file - post a file to the gateway",
+       "vrncli post-file localfile remotefile", ""},
+      {"update-app", "vrncli update-app - update app on gateway with specified file and signature",
+       "vrncli update-app app_file sig_file", ""},
+      {"get-link-code", "vrncli get-link-code - get a link code",
+       "vrncli get-link-code [command options] [arguments...]", json},
+      {"gen-cert", "vrncli gen-cert - Generate and Sign the Chip Certificate",
+       "vrncli gen-cert [arguments...]", ""},
+      {"get-cert", "vrncli get-cert - Get Certificate from the Chip Certificate",
+       "vrncli get-cert [arguments...]", ""},
+      {"validate-cert", "vrncli validate-cert - Validate the Chip Certificate",
+       "vrncli validate-cert [command options] [arguments...]",
+       "--cert value\tspecify a certificate for validation"},
+      {"reboot", "vrncli reboot - Reboot Gateway", "vrncli reboot [arguments...]", ""},
+      {"restart-app", "vrncli restart-app - Restart Gateway Application",
+       "vrncli restart-app [arguments...]", ""},
+      {"help", "vrncli help - Shows a list of commands or help for one command",
+       "vrncli help [command]", ""},
+  };
+  std::vector<Case> cases;
+  for (const auto& s : screens)
+    cases.push_back({{s[0], "x", "-h"}, CommandHelp(s[1], s[2], s[3]), "", 0});
+  // Aliases name the same commands; cert is gen-cert's alias, not validate-cert's flag.
+  cases.push_back({{"help", "cert"}, cases[7].out, "", 0});
+  cases.push_back({{"vc", "--help"}, cases[9].out, "", 0});
+  cases.push_back({{"help", "h"}, cases[12].out, "", 0});
+  Check(kAnyPort, cases);
+}
+
+TEST(VrncliTest, HelpNameIsTheLastElementOfTheInvokedPath) {
+  Ran ran = RunProgram({"help", "reboot"}, kAnyPort, "C:\\tools\\vrncli.exe");
+  EXPECT_EQ(ran.out, CommandHelp("vrncli.exe reboot - Reboot Gateway",
+                                 "vrncli.exe reboot [arguments...]", ""));
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(ran.status, 0);
+}
+
+class GatewayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto [sim, err] = gatewaysim::Simulator::Start(gatewaysim::Options{});
+    ASSERT_FALSE(err) << err.text();
+    sim_ = std::move(sim);
+    env_ = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=" + sim_->slave_path()};
+  }
+
+  std::unique_ptr<gatewaysim::Simulator> sim_;
+  std::vector<std::string> env_;
+};
+
+TEST_F(GatewayTest, RebootAndRestartAppSendTheirCommand) {
+  Ran ran = RunProgram({"reboot", "ignored"}, env_);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, "");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(sim_->reboots(), 1);
+
+  ran = RunProgram({"-d", "restart-app"}, env_);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err, "found USB device: " + sim_->slave_path() + "\n");
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(sim_->restarts(), 1);
+  EXPECT_EQ(sim_->reboots(), 1);
+}
+
+TEST_F(GatewayTest, RefusedCommandFailsWithTheCodeName) {
+  struct Refusal {
+    std::vector<std::string> args;
+    int code;
+    std::string err;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"reboot"}, 2, "ERROR_BAD_REQUEST\n"},
+      {{"restart-app"}, 7, "7\n"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(Joined(r.args));
+    gatewaysim::Fault fault;
+    fault.action = gatewaysim::Fault::kResponseCode;
+    fault.method = 8;  // CMD
+    fault.code = r.code;
+    sim_->AddFault(fault);
+    Ran ran = RunProgram(r.args, env_);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, r.err);
+    EXPECT_EQ(ran.status, 1);
+  }
+}
+
+}  // namespace

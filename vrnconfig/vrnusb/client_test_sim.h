@@ -1,0 +1,87 @@
+// Tests only: a client talking to the gateway simulator on a pseudo-terminal.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/serial.h"
+#include "tools/gateway-sim/gateway_sim.h"
+#include "vrnconfig/vrnusb/vrnusbclient.h"
+#include "vrnpb/test_bytes.h"
+
+namespace vrnusb::testing {
+
+using vrnpb::testing::Bytes;
+using vrnpb::testing::Hex;
+
+class SimTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartSim(gatewaysim::Options{}); }
+  void TearDown() override {
+    if (!dir_.empty()) (void)!system(("rm -rf " + dir_).c_str());
+  }
+
+  void StartSim(const gatewaysim::Options& opts) {
+    auto [sim, err] = gatewaysim::Simulator::Start(opts);
+    ASSERT_FALSE(err) << err.text();
+    sim_ = std::move(sim);
+    client_.Dev = sim_->slave_path();
+    client_.reply_timeout = std::chrono::milliseconds(2000);
+  }
+
+  // The bodies of the requests the gateway received, in hex.
+  std::vector<std::string> Bodies() const {
+    std::vector<std::string> out;
+    for (const auto& r : sim_->requests()) out.push_back(Hex(r.body));
+    return out;
+  }
+
+  // True when the client left the port closed: it can be opened again.
+  bool PortIsFree() const {
+    auto [port, err] = vrn::SerialPort::Open(client_.Dev);
+    return !err;
+  }
+
+  std::string TempPath(const std::string& name) {
+    if (dir_.empty()) {
+      char tmpl[] = "/tmp/vrn-client-test-XXXXXX";
+      if (mkdtemp(tmpl) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+      dir_ = tmpl;
+    }
+    return dir_ + "/" + name;
+  }
+  static void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string Get(const std::string& path) {
+    std::ostringstream s;
+    s << std::ifstream(path, std::ios::binary).rdbuf();
+    return s.str();
+  }
+
+  // A reply frame as the gateway writes it, for kRawReply faults.
+  static gatewaysim::Fault RawReply(const std::string& wire) {
+    gatewaysim::Fault f;
+    f.action = gatewaysim::Fault::kRawReply;
+    f.bytes = wire;
+    return f;
+  }
+  static gatewaysim::Fault Make(gatewaysim::Fault::Action action,
+                                std::optional<std::int32_t> code = std::nullopt) {
+    gatewaysim::Fault f;
+    f.action = action;
+    f.code = code;
+    return f;
+  }
+
+  std::unique_ptr<gatewaysim::Simulator> sim_;
+  Client client_;
+  std::string dir_;
+};
+
+}  // namespace vrnusb::testing

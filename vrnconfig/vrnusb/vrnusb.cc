@@ -1,0 +1,84 @@
+#include "vrnconfig/vrnusb/vrnusb.h"
+
+#include "vrnconfig/vrnusb/frame.h"
+#include "vrnpb/codec.h"
+
+namespace vrnusb {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+vrn::Error NotOpen() { return vrn::Error::New("the gateway's port is not open"); }
+
+// "10 s" for whole seconds, else "250 ms".
+std::string DurationText(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return std::to_string(d.count() / 1000) + " s";
+  return std::to_string(d.count()) + " ms";
+}
+
+}  // namespace
+
+Iface::~Iface() { (void)Close(); }
+
+vrn::Error Iface::Open(const std::string& name) {
+  auto [port, err] = vrn::SerialPort::Open(name);
+  if (err) return err;
+  port_ = std::move(port);
+  return {};
+}
+
+vrn::Error Iface::WriteFrame(const vrnpb::USBFRAME& frame) {
+  if (!port_) return NotOpen();
+  auto [body, err] = vrnpb::Marshal(frame);
+  if (err) return err;
+  return port_->Write(StuffFrame(body));
+}
+
+vrn::Result<vrnpb::USBFRAME> Iface::ReadFrame() {
+  if (!port_) return {{}, NotOpen()};
+  FrameUnstuffer unstuffer;
+  char block[kReadBlock];
+  bool started = false;
+  auto deadline = Clock::now() + reply_timeout_;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return {{}, NoByteError(started)};
+    auto [n, err] = port_->Read(block, sizeof(block), left);
+    if (err) return {{}, err};
+    if (n == 0) continue;  // an empty read is repeated until the deadline
+    started = true;
+    deadline = Clock::now() + reply_timeout_;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!unstuffer.Push(static_cast<unsigned char>(block[i]))) continue;
+      // The rest of this read belongs to no frame and is dropped.
+      vrnpb::USBFRAME frame;
+      if (auto derr = vrnpb::Unmarshal(unstuffer.body(), &frame)) return {{}, derr};
+      return {std::move(frame), {}};
+    }
+    if (unstuffer.body().size() > kMaxFrameBody) {
+      return {
+          {},
+          vrn::Error::New("reply frame larger than " + std::to_string(kMaxFrameBody) + " bytes")};
+    }
+  }
+}
+
+vrn::Error Iface::NoByteError(bool reply_started) const {
+  std::string wait = DurationText(reply_timeout_);
+  if (!reply_started) return vrn::Error::New("no reply from the gateway within " + wait);
+  return vrn::Error::New("the gateway's reply stopped: no byte for " + wait);
+}
+
+vrn::Error Iface::Flush() {
+  if (!port_) return NotOpen();
+  return port_->Flush();
+}
+
+vrn::Error Iface::Close() {
+  if (!port_) return {};
+  vrn::Error err = port_->Close();
+  port_.reset();
+  return err;
+}
+
+}  // namespace vrnusb

@@ -1,0 +1,55 @@
+// The frame transport: one opening of the gateway's serial port, over which
+// USBFRAME messages travel as byte-stuffed frames ended by 0x7E.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/serial.h"
+#include "vrnpb/vrnpb.pb.h"
+
+namespace vrnusb {
+
+// How long ReadFrame waits for the next byte of a reply.
+inline constexpr std::chrono::milliseconds kReplyTimeout{10000};
+// The largest reply body ReadFrame collects, so garbage cannot exhaust memory.
+inline constexpr std::size_t kMaxFrameBody = 16 * 1024 * 1024;
+// Each read from the port asks for up to this many bytes.
+inline constexpr std::size_t kReadBlock = 2048;
+
+class Iface {
+ public:
+  Iface() = default;
+  explicit Iface(std::chrono::milliseconds reply_timeout) : reply_timeout_(reply_timeout) {}
+  Iface(const Iface&) = delete;
+  Iface& operator=(const Iface&) = delete;
+  ~Iface();  // closes the port if Close was not called
+
+  // Opens and configures the port; the serial port's error is returned
+  // unchanged and the Iface stays closed.
+  vrn::Error Open(const std::string& name);
+
+  // Encodes frame and writes it stuffed, in one write. Nothing is written
+  // when encoding fails.
+  vrn::Error WriteFrame(const vrnpb::USBFRAME& frame);
+
+  // Reads up to the end flag and decodes the body. Bytes after the end flag
+  // in the same read are dropped.
+  vrn::Result<vrnpb::USBFRAME> ReadFrame();
+
+  // Discards both queues of the port.
+  vrn::Error Flush();
+
+  vrn::Error Close();
+
+ private:
+  vrn::Error NoByteError(bool reply_started) const;
+
+  std::chrono::milliseconds reply_timeout_ = kReplyTimeout;
+  std::unique_ptr<vrn::SerialPort> port_;
+};
+
+}  // namespace vrnusb

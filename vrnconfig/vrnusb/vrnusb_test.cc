@@ -1,0 +1,192 @@
+#include "vrnconfig/vrnusb/vrnusb.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/serial_test_pty.h"
+#include "vrnpb/test_bytes.h"
+
+namespace vrnusb {
+namespace {
+
+using std::chrono::milliseconds;
+using vrnpb::testing::Bytes;
+using vrnpb::testing::Hex;
+
+// The test plays the gateway on the master side of a pseudo-terminal.
+class IfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty_.ok());
+    ASSERT_FALSE(iface_.Open(pty_.slave_path()));
+  }
+
+  // Reads one frame while the peer hands over pieces, each in its own write
+  // a moment after the previous one, so that they arrive in separate reads.
+  vrn::Result<vrnpb::USBFRAME> ReadWhileSending(const std::vector<std::string>& pieces) {
+    auto reading = std::async(std::launch::async, [this] { return iface_.ReadFrame(); });
+    for (const auto& piece : pieces) {
+      EXPECT_TRUE(pty_.Send(piece));
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return reading.get();
+  }
+
+  vrn::testing::TestPty pty_;
+  Iface iface_{milliseconds(2000)};
+};
+
+vrnpb::USBFRAME Request(vrnpb::USBFRAME_RequestMethod method) {
+  vrnpb::USBFRAME frame;
+  frame.set_requestmethod(method);
+  return frame;
+}
+
+TEST_F(IfaceTest, WritesTheWorkedFrames) {
+  vrnpb::USBFRAME reboot = Request(vrnpb::USBFRAME_RequestMethod_CMD);
+  reboot.mutable_cmd()->set_operation(vrnpb::CMD_Operation_REBOOT);
+  vrnpb::USBFRAME shell = Request(vrnpb::USBFRAME_RequestMethod_CMD);
+  shell.mutable_cmd()->set_shellcmd("ls ~");
+  vrnpb::USBFRAME config = Request(vrnpb::USBFRAME_RequestMethod_CONFIG_SET);
+  config.mutable_config()->mutable_setup()->set_mode(std::string(124, 'x'));
+  struct Case {
+    vrnpb::USBFRAME frame;
+    std::string wire;
+  } cases[] = {
+      {Request(vrnpb::USBFRAME_RequestMethod_STATUS_GET), Bytes("08 01 7E")},
+      {reboot, Bytes("08 08 32 02 08 01 7E")},
+      {shell, Bytes("08 08 32 06 12 04 6C 73 20 7D 5E 7E")},
+      // The length byte 0x7E of the setup is stuffed like any other.
+      {config, Bytes("08 03 22 80 01 12 7D 5E 0A 7C") + std::string(124, 'x') + Bytes("7E")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(iface_.WriteFrame(c.frame));
+    EXPECT_EQ(Hex(pty_.Receive(c.wire.size())), Hex(c.wire));
+  }
+  EXPECT_EQ(pty_.Drain(20), "");
+}
+
+TEST_F(IfaceTest, FrameThatCannotBeEncodedWritesNothing) {
+  vrnpb::USBFRAME frame = Request(vrnpb::USBFRAME_RequestMethod_CONFIG_SET);
+  frame.mutable_config()->mutable_factory()->set_serialnumber("SN1");
+  EXPECT_EQ(iface_.WriteFrame(frame).text(),
+            "proto: required field \"Config.Factory.MagicKey\" not set");
+  EXPECT_EQ(pty_.Drain(50), "");
+}
+
+TEST_F(IfaceTest, ReadsFramesInAnyPieces) {
+  const std::string body = Bytes("08 01 10 01 1A 02 70 7E");  // linkCodeExpiration 126
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"one read", {Bytes("08 01 10 01 1A 02 70 7D 5E 7E")}},
+      {"split after the escape", {Bytes("08 01 10 01 1A 02 70 7D"), Bytes("5E 7E")}},
+      {"byte by byte",
+       {Bytes("08"), Bytes("01"), Bytes("10"), Bytes("01"), Bytes("1A"), Bytes("02"), Bytes("70"),
+        Bytes("7D"), Bytes("5E"), Bytes("7E")}},
+      // Any escaped byte is restored by adding 0x20: 7D 50 gives 0x70.
+      {"unusual escape", {Bytes("08 01 10 01 1A 02 7D 50 7D 5E 7E")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [frame, err] = ReadWhileSending(c.pieces);
+    ASSERT_FALSE(err) << err.text();
+    EXPECT_EQ(Hex(frame.SerializePartialAsString()), Hex(body));
+    EXPECT_EQ(frame.status().linkcodeexpiration(), 126u);
+  }
+}
+
+TEST(IfaceReadTest, DropsWhatFollowsTheEndFlagInTheSameRead) {
+  vrn::testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  Iface iface(milliseconds(100));
+  ASSERT_FALSE(iface.Open(pty.slave_path()));
+  ASSERT_TRUE(pty.Send(Bytes("08 01 10 01 7E 08 02 7E")));
+  auto [frame, err] = iface.ReadFrame();
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(Hex(frame.SerializePartialAsString()), "08 01 10 01");
+  EXPECT_EQ(iface.ReadFrame().err.text(), "no reply from the gateway within 100 ms");
+}
+
+TEST_F(IfaceTest, EndFlagFirstFailsToDecodeAndLeavesTheRest) {
+  ASSERT_TRUE(pty_.Send(Bytes("7E")));
+  auto [frame, err] = iface_.ReadFrame();
+  EXPECT_EQ(err.text(), "proto: required field \"{Unknown}\" not set");
+
+  ASSERT_TRUE(pty_.Send(Bytes("08 02 7E")));
+  auto [next, err2] = iface_.ReadFrame();
+  ASSERT_FALSE(err2) << err2.text();
+  EXPECT_EQ(next.requestmethod(), vrnpb::USBFRAME_RequestMethod_CONFIG_GET);
+}
+
+TEST_F(IfaceTest, FrameThatDoesNotDecodeFails) {
+  ASSERT_TRUE(pty_.Send(Bytes("08 01 2A 02 10 01 7E")));  // an ftp without filename
+  EXPECT_EQ(iface_.ReadFrame().err.text(), "proto: required field \"Ftp.{Unknown}\" not set");
+}
+
+TEST_F(IfaceTest, RoundTripsEveryByteValue) {
+  vrnpb::USBFRAME frame = Request(vrnpb::USBFRAME_RequestMethod_FTP_POST);
+  std::string payload;
+  for (int i = 0; i < 256; ++i) payload.push_back(static_cast<char>(i));
+  frame.mutable_ftp()->set_filename("~}");
+  frame.mutable_ftp()->set_payload(payload);
+  ASSERT_FALSE(iface_.WriteFrame(frame));
+  std::string wire = pty_.Drain(50);
+  ASSERT_TRUE(pty_.Send(wire));
+  auto [back, err] = iface_.ReadFrame();
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(Hex(back.SerializePartialAsString()), Hex(frame.SerializePartialAsString()));
+}
+
+TEST(IfaceTimeoutTest, SilenceAndStallsEndWithAClearError) {
+  vrn::testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  Iface iface(milliseconds(100));
+  ASSERT_FALSE(iface.Open(pty.slave_path()));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(iface.ReadFrame().err.text(), "no reply from the gateway within 100 ms");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(100));
+
+  ASSERT_TRUE(pty.Send(Bytes("08 01 10")));
+  EXPECT_EQ(iface.ReadFrame().err.text(), "the gateway's reply stopped: no byte for 100 ms");
+}
+
+TEST(IfaceBoundTest, OversizedReplyFails) {
+  vrn::testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  Iface iface(milliseconds(2000));
+  ASSERT_FALSE(iface.Open(pty.slave_path()));
+  std::atomic<bool> stop{false};
+  std::thread gateway([&] {
+    const std::string chunk(64 * 1024, 'x');  // never an end flag
+    for (std::size_t sent = 0; sent <= kMaxFrameBody + chunk.size() && !stop; sent += chunk.size())
+      if (!pty.Send(chunk)) break;
+  });
+  EXPECT_EQ(iface.ReadFrame().err.text(), "reply frame larger than 16777216 bytes");
+  stop = true;
+  EXPECT_FALSE(iface.Close());
+  gateway.join();
+}
+
+TEST(IfaceOpenTest, PortErrorsPassUnchanged) {
+  Iface iface;
+  EXPECT_EQ(iface.Open("/nonexistent/ttyACM0").text(),
+            "open /nonexistent/ttyACM0: No such file or directory");
+
+  vrn::testing::TestPty pty;
+  ASSERT_TRUE(pty.ok());
+  Iface first, second;
+  ASSERT_FALSE(first.Open(pty.slave_path()));
+  EXPECT_EQ(second.Open(pty.slave_path()).text(),
+            "open " + pty.slave_path() + ": Device or resource busy");
+  EXPECT_FALSE(first.Close());
+  EXPECT_FALSE(second.Open(pty.slave_path()));
+}
+
+}  // namespace
+}  // namespace vrnusb

@@ -1,0 +1,57 @@
+// The gateway client: each operation opens the port named by Dev, carries out
+// its request and reply exchanges, and closes the port again on every path.
+#pragma once
+
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/error.h"
+#include "vrnconfig/vrnusb/signer.h"
+#include "vrnconfig/vrnusb/vrnusb.h"
+#include "vrnpb/vrnpb.pb.h"
+
+namespace vrnusb {
+
+// The environment variable that holds the certificate-command key: decimal,
+// or hexadecimal after "0x". It has no default and is never printed.
+inline constexpr char kCertMagicVariable[] = "VRNCLI_CERT_MAGIC";
+
+// Reads the key from text, the variable's value (nullptr when it is unset).
+vrn::Result<std::uint32_t> ParseCertMagic(const char* text);
+// Reads the key from the environment.
+vrn::Result<std::uint32_t> CertMagic();
+
+struct Client {
+  std::string Dev;  // the gateway's serial port, e.g. COM5 or /dev/ttyACM0
+  // How long each exchange waits for the next byte of a reply.
+  std::chrono::milliseconds reply_timeout = kReplyTimeout;
+
+  vrn::Result<vrnpb::STATUS> GetStatus() const;
+  vrn::Result<vrnpb::CONFIG> GetConfig() const;
+  vrn::Error SetConfig(const vrnpb::CONFIG& config) const;
+  vrn::Error RebootCommand() const;
+  vrn::Error RestartAppCommand() const;
+  // The gateway's output for the shell command line cmd.
+  vrn::Result<std::string> ExecuteCommand(const std::string& cmd) const;
+
+  // Uploads the local file in 2048-byte blocks, then a closing block.
+  vrn::Error PostFile(const std::string& remoteFilename, const std::string& localFilename) const;
+  // Downloads into the local file, which is created or emptied first.
+  vrn::Error GetFile(const std::string& remoteFilename, const std::string& localFilename) const;
+  // Asks the gateway to install an application file uploaded before.
+  vrn::Error UpdateAppFile(const std::string& remoteFilename) const;
+
+  // GENCERT from the card certificate cert, the returned digest signed by
+  // signer, SIGNCERT with the signature: one opening of the port.
+  vrn::Error GenerateCertificate(const Signer& signer, const X509& cert) const;
+  // The gateway's certificate, parsed from exactly one DER certificate.
+  vrn::Result<Certificate> GetCertificate() const;
+
+ private:
+  vrn::Error command(const vrnpb::CMD& cmd) const;
+};
+
+}  // namespace vrnusb

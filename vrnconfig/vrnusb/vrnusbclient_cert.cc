@@ -1,0 +1,135 @@
+// The certificate exchange: GENCERT, the signer, SIGNCERT; and GETCERT.
+#include <openssl/asn1.h>
+#include <openssl/err.h>
+#include <openssl/objects.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+
+#include "vrnconfig/vrnusb/exchange.h"
+#include "vrnconfig/vrnusb/vrnusbclient.h"
+#include "vrnpb/accessors.h"
+
+namespace vrnusb {
+namespace {
+
+// The last common name of name, in UTF-8; empty when it has none.
+std::string LastCommonName(const X509_NAME* name) {
+  int last = -1;
+  for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) last = i;
+  if (last < 0) return "";
+  const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, last));
+  unsigned char* utf8 = nullptr;
+  int len = ASN1_STRING_to_UTF8(&utf8, value);
+  if (len < 0) {
+    // Not convertible: send the bytes as the certificate holds them.
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                       static_cast<std::size_t>(ASN1_STRING_length(value)));
+  }
+  std::string out(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(len));
+  OPENSSL_free(utf8);
+  return out;
+}
+
+// The calendar year of t as the certificate states it (UTC).
+std::uint32_t Year(const ASN1_TIME* t) {
+  std::tm tm{};
+  if (ASN1_TIME_to_tm(t, &tm) != 1) return 0;
+  return static_cast<std::uint32_t>(tm.tm_year + 1900);
+}
+
+vrnpb::GENCERT GencertFor(const X509& cert, std::uint32_t magic) {
+  vrnpb::GENCERT gencert;
+  gencert.set_magickey(magic);
+  gencert.set_certformat(0);
+  gencert.set_issuer(LastCommonName(X509_get_issuer_name(&cert)));
+  gencert.set_startyear(Year(X509_get0_notBefore(&cert)));
+  gencert.set_endyear(Year(X509_get0_notAfter(&cert)));
+  return gencert;
+}
+
+// The X.509 parser's own reason for the failure at the head of the queue.
+vrn::Error ParseError() {
+  unsigned long code = ERR_peek_error();
+  const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
+  ERR_clear_error();
+  return vrn::Error::New(std::string("x509: ") + (reason ? reason : "malformed certificate"));
+}
+
+// Exactly one DER certificate: trailing bytes fail the parse.
+vrn::Result<Certificate> ParseOneCertificate(const std::string& der) {
+  ERR_clear_error();
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  const unsigned char* end = p + der.size();
+  Certificate cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  if (!cert) return {nullptr, ParseError()};
+  if (p != end) return {nullptr, vrn::Error::New("x509: trailing data")};
+  return {std::move(cert), {}};
+}
+
+}  // namespace
+
+vrn::Result<std::uint32_t> ParseCertMagic(const char* text) {
+  const std::string advice = " (decimal, or hexadecimal after 0x)";
+  if (text == nullptr || *text == '\0') {
+    return {0, vrn::Error::New(std::string(kCertMagicVariable) +
+                               " is not set: set it to the gateway's certificate key" + advice)};
+  }
+  std::string s(text);
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.erase(0, 2);
+  }
+  bool digits = !s.empty() && s.size() <= 10;
+  for (char c : s)
+    digits = digits && (base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
+                                   : std::isdigit(static_cast<unsigned char>(c)));
+  unsigned long long value = digits ? std::strtoull(s.c_str(), nullptr, base) : 0;
+  if (!digits || value > 0xFFFFFFFFull) {
+    return {0, vrn::Error::New(std::string(kCertMagicVariable) +
+                               " is not an unsigned 32-bit number" + advice)};
+  }
+  return {static_cast<std::uint32_t>(value), {}};
+}
+
+vrn::Result<std::uint32_t> CertMagic() { return ParseCertMagic(std::getenv(kCertMagicVariable)); }
+
+vrn::Error Client::GenerateCertificate(const Signer& signer, const X509& cert) const {
+  // The key is checked before the port is opened, so nothing is sent without it.
+  auto [magic, merr] = CertMagic();
+  if (merr) return merr;
+  Iface iface(reply_timeout);
+  if (auto err = iface.Open(Dev)) return err;
+
+  vrnpb::USBFRAME gen = NewRequest(vrnpb::USBFRAME_RequestMethod_GENCERT);
+  *gen.mutable_gencert() = GencertFor(cert, magic);
+  auto [raw, err] = Exchange(iface, gen);
+  if (err) return err;
+  if (auto cerr = CheckResponse(raw, "GENCERT: ")) return cerr;
+
+  // The port stays open while the signer works.
+  const std::string& digest = vrnpb::GetSha256(vrnpb::GetRawcert(&raw));
+  auto [signature, serr] =
+      signer.Sign(CryptoRandom(), digest, SignerOpts{SignerOpts::Hash::SHA256});
+  if (serr) return serr;
+
+  vrnpb::USBFRAME sign = NewRequest(vrnpb::USBFRAME_RequestMethod_SIGNCERT);
+  sign.mutable_signcert()->set_magickey(magic);
+  sign.mutable_signcert()->set_signature(signature);
+  auto [done, derr] = Exchange(iface, sign);
+  if (derr) return derr;
+  return CheckResponse(done, "SIGNCERT: ");
+}
+
+vrn::Result<Certificate> Client::GetCertificate() const {
+  Iface iface(reply_timeout);
+  if (auto err = iface.Open(Dev)) return {nullptr, err};
+  auto [reply, err] = Exchange(iface, NewRequest(vrnpb::USBFRAME_RequestMethod_GETCERT));
+  if (err) return {nullptr, err};
+  if (auto cerr = CheckResponse(reply, "GETCERT: ")) return {nullptr, cerr};
+  return ParseOneCertificate(vrnpb::GetCertData(vrnpb::GetRawcert(&reply)));
+}
+
+}  // namespace vrnusb

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include <openssl/ec.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdlib.h>
+
+#include <cstdio>
+
+#include "vrnconfig/vrnusb/client_test_sim.h"
+#include "vrnconfig/vrnusb/frame.h"
+#include "vrnconfig/vrnusb/vrnusbclient.h"
+
+namespace vrnusb {
+namespace {
+
+using gatewaysim::Fault;
+using testing::Bytes;
+using testing::Hex;
+
+constexpr std::uint32_t kMagic = 42;
+
+// A certificate with the given issuer, subject CN and validity years, signed
+// by a throw-away key: only its names and dates matter here.
+Certificate MakeCert(const std::vector<std::pair<std::string, std::string>>& issuer,
+                     const std::string& subject_cn, int from_year, int to_year) {
+  PublicKey key(EVP_EC_gen("P-256"));
+  Certificate cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+  X509_NAME* iname = X509_get_issuer_name(cert.get());
+  for (const auto& [field, value] : issuer)
+    X509_NAME_add_entry_by_txt(iname, field.c_str(), MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
+                             reinterpret_cast<const unsigned char*>(subject_cn.c_str()), -1, -1, 0);
+  std::string from = std::to_string(from_year) + "0101000000Z";
+  std::string to = std::to_string(to_year) + "1231235959Z";
+  ASN1_TIME_set_string_X509(X509_getm_notBefore(cert.get()), from.c_str());
+  ASN1_TIME_set_string_X509(X509_getm_notAfter(cert.get()), to.c_str());
+  X509_set_pubkey(cert.get(), key.get());
+  X509_sign(cert.get(), key.get(), EVP_sha256());
+  return cert;
+}
+
+std::string Der(const X509* cert) {
+  unsigned char* der = nullptr;
+  int len = i2d_X509(cert, &der);
+  std::string out(reinterpret_cast<char*>(der), static_cast<std::size_t>(len));
+  OPENSSL_free(der);
+  return out;
+}
+
+std::string CommonName(const X509_NAME* name) {
+  char cn[256] = {0};
+  X509_NAME_get_text_by_NID(name, NID_commonName, cn, sizeof(cn));
+  return cn;
+}
+
+// Records each call; signs with the card's test key, or returns a canned
+// signature or failure.
+class TestSigner : public Signer {
+ public:
+  PublicKey Public() const override { return nullptr; }
+  vrn::Result<std::string> Sign(RandomSource& rand, std::string_view digest,
+                                const SignerOpts& opts) const override {
+    ++calls;
+    this->digest = std::string(digest);
+    crypto_random = &rand == &CryptoRandom();
+    sha256 = opts.hash == SignerOpts::Hash::SHA256;
+    port_held = !vrn::SerialPort::Open(port).value;
+    if (fail) return {{}, *fail};
+    if (canned) return {*canned, {}};
+    return {SignWithCardKey(digest), {}};
+  }
+
+  std::string port;  // the gateway's port, which must be held during Sign
+  std::optional<vrn::Error> fail;
+  std::optional<std::string> canned;
+  mutable int calls = 0;
+  mutable std::string digest;
+  mutable bool crypto_random = false, sha256 = false, port_held = false;
+
+ private:
+  static std::string SignWithCardKey(std::string_view digest) {
+    FILE* f = std::fopen(VRN_TESTDATA_DIR "/card-key.pem", "r");
+    if (f == nullptr) return "";
+    PublicKey key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key.get(), nullptr);
+    std::string sig(128, '\0');
+    std::size_t len = sig.size();
+    EVP_PKEY_sign_init(ctx);
+    EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha256());
+    EVP_PKEY_sign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                  reinterpret_cast<const unsigned char*>(digest.data()), digest.size());
+    EVP_PKEY_CTX_free(ctx);
+    sig.resize(len);
+    return sig;
+  }
+};
+
+class CertTest : public testing::SimTest {
+ protected:
+  void SetUp() override {
+    setenv(kCertMagicVariable, "42", 1);
+    gatewaysim::Options opts;
+    opts.magic = kMagic;
+    opts.card_cert_path = VRN_TESTDATA_DIR "/card-cert.pem";
+    StartSim(opts);
+    signer_.port = client_.Dev;
+    FILE* f = std::fopen(VRN_TESTDATA_DIR "/card-cert.pem", "r");
+    ASSERT_NE(f, nullptr);
+    card_.reset(PEM_read_X509(f, nullptr, nullptr, nullptr));
+    std::fclose(f);
+    ASSERT_NE(card_, nullptr);
+  }
+
+  Certificate card_;
+  TestSigner signer_;
+};
+
+TEST(CertMagicTest, ParsesDecimalOrHexOnly) {
+  const std::string unset =
+      "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
+      "hexadecimal after 0x)";
+  const std::string invalid =
+      "VRNCLI_CERT_MAGIC is not an unsigned 32-bit number (decimal, or hexadecimal after 0x)";
+  struct Case {
+    const char* text;
+    std::uint32_t value;
+    std::string error;
+  } cases[] = {
+      {nullptr, 0, unset},
+      {"", 0, unset},
+      {"0", 0, ""},
+      {"42", 42, ""},
+      {"4294967295", 0xFFFFFFFF, ""},
+      {"0xDEADbeef", 0xDEADBEEF, ""},
+      {"0X10", 16, ""},
+      {"007", 7, ""},
+      {"4294967296", 0, invalid},
+      {"0x100000000", 0, invalid},
+      {"0x", 0, invalid},
+      {"-1", 0, invalid},
+      {"+1", 0, invalid},
+      {" 1", 0, invalid},
+      {"1 ", 0, invalid},
+      {"12a", 0, invalid},
+      {"0b101", 0, invalid},
+      {"99999999999999999999", 0, invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(unset)");
+    auto [value, err] = ParseCertMagic(c.text);
+    EXPECT_EQ(err.text(), c.error);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST_F(CertTest, ProvisionsAndFetchesTheCertificate) {
+  ASSERT_FALSE(client_.GenerateCertificate(signer_, *card_));
+  EXPECT_EQ(signer_.calls, 1);
+  EXPECT_EQ(signer_.digest.size(), 32u);
+  EXPECT_TRUE(signer_.crypto_random);
+  EXPECT_TRUE(signer_.sha256);
+  EXPECT_TRUE(signer_.port_held);
+  EXPECT_TRUE(PortIsFree());
+
+  auto requests = sim_->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const vrnpb::GENCERT& gen = requests[0].frame.gencert();
+  EXPECT_EQ(gen.magickey(), kMagic);
+  EXPECT_EQ(gen.issuer(), "VRN Test Card");
+  const vrnpb::SIGNCERT& sign = requests[1].frame.signcert();
+  EXPECT_EQ(sign.magickey(), kMagic);
+  EXPECT_FALSE(sign.signature().empty());
+
+  auto [cert, err] = client_.GetCertificate();
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(Der(cert.get()), sim_->certificate());
+  EXPECT_EQ(CommonName(X509_get_subject_name(cert.get())), "VRN-SIM-0001-ATECC");
+  EXPECT_EQ(Bodies().back(), "08 0B");
+}
+
+TEST_F(CertTest, GencertCarriesIssuerAndYears) {
+  struct Case {
+    const char* name;
+    Certificate cert;
+    std::string gencert;  // the payload after its key and length
+  } cases[] = {
+      {"issuer CA, subject Card", MakeCert({{"CN", "CA"}}, "Card", 2017, 2037),
+       "08 2A 10 00 1A 02 43 41 20 E1 0F 28 F5 0F"},
+      {"last of several CNs",
+       MakeCert({{"CN", "First"}, {"O", "Org"}, {"CN", "Z"}}, "S", 1999, 2049),
+       "08 2A 10 00 1A 01 5A 20 CF 0F 28 81 10"},
+      {"no CN", MakeCert({{"O", "Org"}}, "S", 2024, 2024), "08 2A 10 00 1A 00 20 E8 0F 28 E8 0F"},
+  };
+  signer_.canned = Bytes("7E 7D 01");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t before = sim_->requests().size();
+    // The simulator refuses a signature it cannot verify.
+    EXPECT_EQ(client_.GenerateCertificate(signer_, *c.cert).text(),
+              "SIGNCERT: ERROR_BAD_SIGNATURE");
+    auto bodies = Bodies();
+    ASSERT_EQ(bodies.size(), before + 2);
+    std::string gencert = Bytes(c.gencert);
+    EXPECT_EQ(bodies[before], Hex(Bytes("08 09 3A") + static_cast<char>(gencert.size()) + gencert));
+    // The signature goes out unchanged (and stuffed on the wire).
+    EXPECT_EQ(bodies[before + 1], "08 0A 4A 07 08 2A 12 03 7E 7D 01");
+  }
+}
+
+TEST_F(CertTest, GencertRefusedOrSignerFailingSendsNoSigncert) {
+  Fault refused = Make(Fault::kNoResponseCode);
+  refused.method = vrnpb::USBFRAME_RequestMethod_GENCERT;
+  sim_->AddFault(refused);
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), "GENCERT: UNKNOWN_STATUS");
+  EXPECT_EQ(signer_.calls, 0);
+
+  sim_->AddFault(Make(Fault::kResponseCode, 7));
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), "GENCERT: 7");
+  EXPECT_EQ(signer_.calls, 0);
+
+  signer_.fail = vrn::Error::New("Error signing: exit status 1");
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), "Error signing: exit status 1");
+  EXPECT_EQ(signer_.calls, 1);
+  EXPECT_EQ(sim_->requests().size(), 3u);  // three GENCERTs, no SIGNCERT
+  EXPECT_TRUE(PortIsFree());
+}
+
+TEST_F(CertTest, GencertReplyWithoutRawcertSignsAnEmptyDigest) {
+  Fault no_rawcert = Make(Fault::kNoPayload);
+  no_rawcert.method = vrnpb::USBFRAME_RequestMethod_GENCERT;
+  sim_->AddFault(no_rawcert);
+  signer_.canned = "sig";
+  (void)client_.GenerateCertificate(signer_, *card_);
+  EXPECT_EQ(signer_.calls, 1);
+  EXPECT_EQ(signer_.digest, "");
+}
+
+TEST_F(CertTest, SigncertRefusalIsReported) {
+  Fault refused = Make(Fault::kResponseCode, 4);
+  refused.method = vrnpb::USBFRAME_RequestMethod_SIGNCERT;
+  sim_->AddFault(refused);
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), "SIGNCERT: ERROR_BAD_SIGNATURE");
+
+  // Any payload of an OK SIGNCERT reply is ignored.
+  Fault with_payload = RawReply(Bytes("08 0A 10 01 1A 00 7E"));
+  with_payload.method = vrnpb::USBFRAME_RequestMethod_SIGNCERT;
+  sim_->AddFault(with_payload);
+  EXPECT_FALSE(client_.GenerateCertificate(signer_, *card_));
+}
+
+TEST_F(CertTest, MissingMagicFailsBeforeThePortOpens) {
+  unsetenv(kCertMagicVariable);
+  const std::string text =
+      "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
+      "hexadecimal after 0x)";
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), text);
+  Client nowhere{"/nonexistent/ttyACM0"};
+  EXPECT_EQ(nowhere.GenerateCertificate(signer_, *card_).text(), text);
+  setenv(kCertMagicVariable, "0x2a junk", 1);
+  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(),
+            "VRNCLI_CERT_MAGIC is not an unsigned 32-bit number (decimal, or hexadecimal after "
+            "0x)");
+  EXPECT_TRUE(sim_->requests().empty());
+  EXPECT_EQ(signer_.calls, 0);
+}
+
+TEST_F(CertTest, GetCertificateFailures) {
+  std::string der = Der(card_.get());
+  auto reply_with = [](const std::string& cert_data) {
+    vrnpb::USBFRAME reply;
+    reply.set_requestmethod(vrnpb::USBFRAME_RequestMethod_GETCERT);
+    reply.set_responsecode(vrnpb::USBFRAME_ResponseCode_OK);
+    reply.mutable_rawcert()->set_certdata(cert_data);
+    return StuffFrame(reply.SerializeAsString());
+  };
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::string text;
+  } cases[] = {
+      {"no certificate yet", Make(Fault::kResponseCode, 3), "GETCERT: ERROR_FILE_NOT_FOUND"},
+      {"code 9", Make(Fault::kResponseCode, 9), "GETCERT: 9"},
+      {"no rawcert", RawReply(Bytes("08 0B 10 01 7E")), "x509: too small"},
+      {"empty certData", RawReply(reply_with("")), "x509: too small"},
+      {"one byte more", RawReply(reply_with(der + "x")), "x509: trailing data"},
+      {"not DER", RawReply(reply_with("garbage")), "x509: too long"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->AddFault(c.fault);
+    auto [cert, err] = client_.GetCertificate();
+    EXPECT_EQ(err.text(), c.text);
+    EXPECT_EQ(cert, nullptr);
+    EXPECT_TRUE(PortIsFree());
+  }
+  sim_->AddFault(RawReply(reply_with(der)));
+  auto [cert, err] = client_.GetCertificate();
+  ASSERT_FALSE(err) << err.text();
+  EXPECT_EQ(Der(cert.get()), der);
+}
+
+}  // namespace
+}  // namespace vrnusb

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "vrnconfig/vrnusb/client_test_sim.h"
+#include "vrnconfig/vrnusb/frame.h"
+#include "vrnconfig/vrnusb/vrnusbclient.h"
+
+namespace vrnusb {
+namespace {
+
+using gatewaysim::Fault;
+using testing::Bytes;
+using testing::Hex;
+
+class TransferTest : public testing::SimTest {
+ protected:
+  static std::string Data(std::size_t size) {
+    std::string data;
+    for (std::size_t i = 0; i < size; ++i) data.push_back(static_cast<char>(i * 7 + 1));
+    return data;
+  }
+};
+
+TEST_F(TransferTest, UploadSendsTheWorkedExampleBytes) {
+  std::string local = TempPath("three");
+  Put(local, Bytes("41 7E 42"));
+  // Block 0 is answered without ftp, which reads as seqNum 0 and is accepted.
+  sim_->AddFault(RawReply(Bytes("08 06 10 01 7E")));
+  ASSERT_FALSE(client_.PostFile("a.txt", local));
+  auto bodies = Bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[0], Hex(Bytes("08 06 2A 90 10 0A 05 61 2E 74 78 74 10 00 18 03 20 00 2A 80 10 "
+                                 "41 7E 42") +
+                           std::string(2045, '\0')));
+  EXPECT_EQ(bodies[1], Hex(Bytes("08 06 2A 90 10 0A 05 61 2E 74 78 74 10 01 18 00 20 01 2A 80 10") +
+                           std::string(2048, '\0')));
+  EXPECT_TRUE(PortIsFree());
+}
+
+TEST_F(TransferTest, UploadBlocksAtTheBoundaries) {
+  struct Case {
+    std::size_t size;
+    std::vector<std::uint32_t> lengths;
+  } cases[] = {
+      {0, {0}}, {1, {1, 0}}, {2048, {2048, 0}}, {2049, {2048, 1, 0}}, {5000, {2048, 2048, 904, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::string name = "up" + std::to_string(c.size);
+    std::string data = Data(c.size);
+    Put(TempPath(name), data);
+    std::size_t before = sim_->requests().size();
+    ASSERT_FALSE(client_.PostFile(name, TempPath(name)));
+    auto requests = sim_->requests();
+    ASSERT_EQ(requests.size() - before, c.lengths.size());
+    for (std::size_t i = 0; i < c.lengths.size(); ++i) {
+      const vrnpb::FTP& ftp = requests[before + i].frame.ftp();
+      EXPECT_EQ(ftp.seqnum(), i);
+      EXPECT_EQ(ftp.length(), c.lengths[i]);
+      EXPECT_TRUE(ftp.has_eof());
+      EXPECT_EQ(ftp.eof(), i + 1 == c.lengths.size());
+      std::string expected = data.substr(std::min(i * 2048, data.size()), c.lengths[i]);
+      expected.resize(2048, '\0');
+      EXPECT_EQ(ftp.payload(), expected);
+    }
+    EXPECT_EQ(sim_->file(name), data);
+  }
+}
+
+TEST_F(TransferTest, UploadFailures) {
+  std::string local = TempPath("data");
+  Put(local, Data(3000));
+  Fault every_missing_ftp = Make(Fault::kNoPayload);
+  every_missing_ftp.times = Fault::kEvery;
+  struct Case {
+    const char* name;
+    Fault fault;
+    std::string text;
+    std::size_t requests;
+  } cases[] = {
+      {"refused", Make(Fault::kResponseCode, 2), "server says: ERROR_BAD_REQUEST", 1},
+      {"no code", Make(Fault::kNoResponseCode), "server says: UNKNOWN_STATUS", 1},
+      {"code 7", Make(Fault::kResponseCode, 7), "server says: 7", 1},
+      {"wrong seqNum", Make(Fault::kWrongSeqNum), "sequence error", 1},
+      // Without ftp block 0 passes (seqNum reads 0) and block 1 fails.
+      {"never an ftp", every_missing_ftp, "sequence error", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->ClearFaults();
+    sim_->AddFault(c.fault);
+    std::size_t before = sim_->requests().size();
+    EXPECT_EQ(client_.PostFile("r.bin", local).text(), c.text);
+    EXPECT_EQ(sim_->requests().size() - before, c.requests);
+    EXPECT_TRUE(PortIsFree());
+  }
+}
+
+TEST_F(TransferTest, UploadOfAMissingFileOpensNoPort) {
+  std::string missing = TempPath("missing");
+  Client client{"/nonexistent/ttyACM0"};
+  EXPECT_EQ(client.PostFile("r", missing).text(),
+            "open " + missing + ": No such file or directory");
+  EXPECT_EQ(client_.PostFile("r", missing).text(),
+            "open " + missing + ": No such file or directory");
+  EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST_F(TransferTest, DownloadRoundTrips) {
+  for (std::size_t size : {0, 1, 2048, 2049, 5000}) {
+    SCOPED_TRACE(size);
+    std::string name = "down" + std::to_string(size);
+    sim_->put_file(name, Data(size));
+    std::string local = TempPath(name);
+    Put(local, "earlier contents");
+    ASSERT_FALSE(client_.GetFile(name, local));
+    EXPECT_EQ(Get(local), Data(size));
+  }
+  EXPECT_EQ(Bodies().front(), "08 05 2A 09 0A 05 64 6F 77 6E 30 10 00");
+  EXPECT_TRUE(PortIsFree());
+}
+
+TEST_F(TransferTest, DownloadTakesWholePayloadsUntilEof) {
+  std::string local = TempPath("a");
+  // The worked example's reply: seqNum 0, eof, payload 41 7E 42.
+  sim_->AddFault(
+      RawReply(Bytes("08 05 10 01 2A 10 0A 05 61 2E 74 78 74 10 00 20 01 2A 03 41 7D 5E 42 7E")));
+  ASSERT_FALSE(client_.GetFile("a.txt", local));
+  EXPECT_EQ(Bodies(), std::vector<std::string>{"08 05 2A 09 0A 05 61 2E 74 78 74 10 00"});
+  EXPECT_EQ(Get(local), Bytes("41 7E 42"));
+
+  // length smaller than the payload still writes all of it; then eof alone.
+  sim_->AddFault(
+      RawReply(StuffFrame(Bytes("08 05 10 01 2A 0C 0A 01 61 10 00 18 01 2A 03 61 62 63"))));
+  sim_->AddFault(RawReply(StuffFrame(Bytes("08 05 10 01 2A 07 0A 01 61 10 01 20 01"))));
+  ASSERT_FALSE(client_.GetFile("a.txt", local));
+  EXPECT_EQ(Get(local), "abc");
+  EXPECT_EQ(Bodies().back(), "08 05 2A 09 0A 05 61 2E 74 78 74 10 01");
+}
+
+TEST_F(TransferTest, DownloadFailuresKeepWhatWasWritten) {
+  sim_->put_file("big", Data(5000));
+  Fault every_missing_ftp = Make(Fault::kNoPayload);
+  every_missing_ftp.times = Fault::kEvery;
+  Fault late_wrong_seq = Make(Fault::kWrongSeqNum);
+  late_wrong_seq.from_block = 1;
+  struct Case {
+    const char* name;
+    std::string remote;
+    std::optional<Fault> fault;
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"not found", "nothing", std::nullopt, "ERROR_FILE_NOT_FOUND", ""},
+      {"no code", "big", Make(Fault::kNoResponseCode), "UNKNOWN_STATUS", ""},
+      {"code 7 at block 0", "big", Make(Fault::kResponseCode, 7), "7", ""},
+      {"wrong seqNum at block 1", "big", late_wrong_seq, "server replies out of sequence",
+       Data(2048)},
+      {"never an ftp", "big", every_missing_ftp, "server replies out of sequence", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->ClearFaults();
+    if (c.fault) sim_->AddFault(*c.fault);
+    std::string local = TempPath("out");
+    Put(local, "earlier contents");
+    EXPECT_EQ(client_.GetFile(c.remote, local).text(), c.text);
+    EXPECT_EQ(Get(local), c.kept);
+    EXPECT_TRUE(PortIsFree());
+  }
+}
+
+TEST_F(TransferTest, DownloadWhosePortFailsLeavesAnEmptyFile) {
+  std::string local = TempPath("out");
+  Put(local, "earlier contents");
+  Client client{"/nonexistent/ttyACM0"};
+  EXPECT_EQ(client.GetFile("a", local).text(),
+            "open /nonexistent/ttyACM0: No such file or directory");
+  EXPECT_EQ(Get(local), "");
+
+  std::string no_dir = TempPath("no/such/dir");
+  EXPECT_EQ(client_.GetFile("a", no_dir).text(), "open " + no_dir + ": No such file or directory");
+  EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST_F(TransferTest, UpdateNamesTheUploadedFile) {
+  sim_->put_file("app.bin", "app");
+  ASSERT_FALSE(client_.UpdateAppFile("app.bin"));
+  EXPECT_EQ(Bodies(), std::vector<std::string>{"08 0C 2A 09 0A 07 61 70 70 2E 62 69 6E"});
+  EXPECT_EQ(sim_->updates(), std::vector<std::string>{"app.bin"});
+
+  EXPECT_EQ(client_.UpdateAppFile("other.bin").text(), "ERROR_FILE_NOT_FOUND");
+  sim_->AddFault(Make(Fault::kNoResponseCode));
+  EXPECT_EQ(client_.UpdateAppFile("app.bin").text(), "UNKNOWN_STATUS");
+  EXPECT_TRUE(PortIsFree());
+}
+
+}  // namespace
+}  // namespace vrnusb

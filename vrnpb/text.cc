@@ -1,0 +1,298 @@
+#include "vrnpb/text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "vrnpb/enums.h"
+#include "vrnpb/utf8.h"
+#include "vrnpb/vrnpb.pb.h"
+
+namespace vrnpb {
+namespace {
+
+using google::protobuf::FieldDescriptor;
+using google::protobuf::Message;
+
+constexpr std::size_t kTextBufferSize = 4096;
+
+// Where the rendering goes: a text in memory for the one-line form, or a
+// writer behind a buffer for the full form. Keeps the depth and whether the
+// next piece starts a line, which in the full form gets two blanks per level.
+class TextPrinter {
+ public:
+  TextPrinter(bool compact, vrn::Writer* out) : compact_(compact), out_(out) {}
+
+  bool compact() const { return compact_; }
+  bool failed() const { return static_cast<bool>(err_); }
+  void Indent() { ++depth_; }
+  void Outdent() {
+    if (depth_ > 0) --depth_;
+  }
+
+  // A piece of a line; it holds no line break.
+  void Put(std::string_view piece) {
+    if (!compact_ && at_line_start_) Emit(std::string(2 * depth_, ' '));
+    at_line_start_ = false;
+    Emit(piece);
+  }
+
+  void EndLine() {
+    Emit(compact_ ? " " : "\n");
+    at_line_start_ = true;
+  }
+
+  // Hands the rest of the buffer to the writer.
+  vrn::Error Finish() {
+    if (!err_ && out_ && !buf_.empty()) err_ = out_->Write(buf_);
+    buf_.clear();
+    return err_;
+  }
+
+  const std::string& text() const { return buf_; }
+
+ private:
+  void Emit(std::string_view bytes) {
+    if (err_) return;
+    if (!out_) {
+      buf_.append(bytes);
+      return;
+    }
+    while (!bytes.empty()) {
+      std::size_t n = std::min(bytes.size(), kTextBufferSize - buf_.size());
+      buf_.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+      if (buf_.size() < kTextBufferSize) continue;
+      err_ = out_->Write(buf_);
+      buf_.clear();
+      if (err_) return;
+    }
+  }
+
+  bool compact_;
+  vrn::Writer* out_;
+  std::string buf_;
+  int depth_ = 0;
+  bool at_line_start_ = true;
+  vrn::Error err_;
+};
+
+// A text or bytes value, byte by byte: printable ASCII unchanged except '"'
+// and '\', the three usual control escapes, and octal for every other byte.
+std::string OctalQuoted(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    switch (b) {
+      case '\n':
+        out.append("\\n");
+        continue;
+      case '\r':
+        out.append("\\r");
+        continue;
+      case '\t':
+        out.append("\\t");
+        continue;
+      case '"':
+        out.append("\\\"");
+        continue;
+      case '\\':
+        out.append("\\\\");
+        continue;
+    }
+    if (b >= 0x20 && b <= 0x7E) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back('\\');
+      out.push_back(static_cast<char>('0' + (b >> 6)));
+      out.push_back(static_cast<char>('0' + ((b >> 3) & 7)));
+      out.push_back(static_cast<char>('0' + (b & 7)));
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+// The generated classes hold the three enumeration fields as int32; these
+// are the only int32 fields of the schema.
+std::string EnumText(const FieldDescriptor* f, int32_t v) {
+  if (f->containing_type() == USBFRAME::descriptor()) {
+    if (f->number() == USBFRAME::kRequestMethodFieldNumber) {
+      return String(static_cast<USBFRAME_RequestMethod>(v));
+    }
+    if (f->number() == USBFRAME::kResponseCodeFieldNumber) {
+      return String(static_cast<USBFRAME_ResponseCode>(v));
+    }
+  }
+  if (f->containing_type() == CMD::descriptor() && f->number() == CMD::kOperationFieldNumber) {
+    return String(static_cast<CMD_Operation>(v));
+  }
+  return std::to_string(v);
+}
+
+std::string ScalarText(const Message& m, const FieldDescriptor* f, int index) {
+  const auto* r = m.GetReflection();
+  bool repeated = index >= 0;
+  switch (f->cpp_type()) {
+    case FieldDescriptor::CPPTYPE_STRING:
+      return OctalQuoted(repeated ? r->GetRepeatedString(m, f, index) : r->GetString(m, f));
+    case FieldDescriptor::CPPTYPE_UINT32:
+      return std::to_string(repeated ? r->GetRepeatedUInt32(m, f, index) : r->GetUInt32(m, f));
+    case FieldDescriptor::CPPTYPE_INT32:
+      return EnumText(f, repeated ? r->GetRepeatedInt32(m, f, index) : r->GetInt32(m, f));
+    case FieldDescriptor::CPPTYPE_BOOL:
+      return (repeated ? r->GetRepeatedBool(m, f, index) : r->GetBool(m, f)) ? "true" : "false";
+    default:
+      return "";  // no other kind occurs in the schema
+  }
+}
+
+// Reads the unknown-field bytes of a message; they come from a decoded
+// message, so they are well-formed, but a short read still ends the walk.
+class WireReader {
+ public:
+  explicit WireReader(std::string_view data) : data_(data) {}
+  bool done() const { return data_.empty(); }
+
+  bool Varint(std::uint64_t* v) {
+    *v = 0;
+    for (int shift = 0; shift < 64 && !data_.empty(); shift += 7) {
+      auto b = static_cast<unsigned char>(data_[0]);
+      data_.remove_prefix(1);
+      *v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+      if (b < 0x80) return true;
+    }
+    return false;
+  }
+
+  bool Fixed(int size, std::uint64_t* v) {
+    if (data_.size() < static_cast<std::size_t>(size)) return false;
+    *v = 0;
+    for (int i = size - 1; i >= 0; --i) *v = (*v << 8) | static_cast<unsigned char>(data_[i]);
+    data_.remove_prefix(size);
+    return true;
+  }
+
+  bool Bytes(std::string_view* v) {
+    std::uint64_t len;
+    if (!Varint(&len) || len > data_.size()) return false;
+    *v = data_.substr(0, len);
+    data_.remove_prefix(len);
+    return true;
+  }
+
+ private:
+  std::string_view data_;
+};
+
+class TextRenderer {
+ public:
+  explicit TextRenderer(TextPrinter* p) : p_(*p) {}
+
+  void Fields(const Message& m) {
+    const auto* d = m.GetDescriptor();
+    const auto* r = m.GetReflection();
+    for (int i = 0; i < d->field_count() && !p_.failed(); ++i) {
+      const FieldDescriptor* f = d->field(i);
+      if (f->is_repeated()) {
+        for (int j = 0; j < r->FieldSize(m, f); ++j) FieldLine(m, f, j);
+      } else if (r->HasField(m, f)) {
+        FieldLine(m, f, -1);
+      }
+    }
+    std::string unknown;
+    r->GetUnknownFields(m).SerializeToString(&unknown);
+    if (!unknown.empty()) UnknownFields(unknown);
+  }
+
+ private:
+  void FieldLine(const Message& m, const FieldDescriptor* f, int index) {
+    p_.Put(f->name());
+    p_.Put(p_.compact() ? ":" : ": ");
+    if (f->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) {
+      const auto* r = m.GetReflection();
+      p_.Put("<");
+      if (!p_.compact()) p_.EndLine();
+      p_.Indent();
+      Fields(index >= 0 ? r->GetRepeatedMessage(m, f, index) : r->GetMessage(m, f));
+      p_.Outdent();
+      p_.Put(">");
+    } else {
+      p_.Put(ScalarText(m, f, index));
+    }
+    p_.EndLine();
+  }
+
+  void UnknownFields(std::string_view data) {
+    if (!p_.compact()) {
+      p_.Put("/* " + std::to_string(data.size()) + " unknown bytes */");
+      p_.EndLine();
+    }
+    WireReader in(data);
+    while (!in.done() && !p_.failed()) {
+      std::uint64_t key;
+      if (!in.Varint(&key) || !UnknownField(&in, key)) return;
+    }
+  }
+
+  // One field line, or the "}" line that ends a group.
+  bool UnknownField(WireReader* in, std::uint64_t key) {
+    int wire_type = static_cast<int>(key & 7);
+    if (wire_type == 4) {
+      p_.Outdent();
+      p_.Put("}");
+      p_.EndLine();
+      return true;
+    }
+    p_.Put(std::to_string(key >> 3));
+    if (wire_type != 3) p_.Put(":");
+    if (!p_.compact() || wire_type == 3) p_.Put(" ");
+    std::uint64_t v;
+    std::string_view bytes;
+    switch (wire_type) {
+      case 0:
+        if (!in->Varint(&v)) return false;
+        p_.Put(std::to_string(v));
+        break;
+      case 1:
+      case 5:
+        if (!in->Fixed(wire_type == 1 ? 8 : 4, &v)) return false;
+        p_.Put(std::to_string(v));
+        break;
+      case 2: {
+        if (!in->Bytes(&bytes)) return false;
+        std::string quoted;
+        AppendQuoted(&quoted, bytes, /*del_as_hex=*/false);
+        p_.Put(quoted);
+        break;
+      }
+      case 3:
+        p_.Put("{");
+        p_.Indent();
+        break;
+      default:
+        return false;
+    }
+    p_.EndLine();
+    return true;
+  }
+
+  TextPrinter& p_;
+};
+
+}  // namespace
+
+vrn::Error writeText(const Message& msg, vrn::Writer& out) {
+  TextPrinter printer(/*compact=*/false, &out);
+  TextRenderer(&printer).Fields(msg);
+  return printer.Finish();
+}
+
+std::string String(const Message* m) {
+  if (!m) return "<nil>";
+  TextPrinter printer(/*compact=*/true, nullptr);
+  TextRenderer(&printer).Fields(*m);
+  return printer.text();
+}
+
+}  // namespace vrnpb
