@@ -141,10 +141,12 @@ vrn::Error DeviceCertIssuer::Complete(std::string_view signature) {
   // The bit string belongs to the certificate; its flags already say "no
   // unused bits" from the first signing.
   auto* bits = const_cast<ASN1_BIT_STRING*>(current);
-  if (ASN1_BIT_STRING_set(bits, const_cast<unsigned char*>(sig), static_cast<int>(signature.size())) != 1) {
+  if (ASN1_BIT_STRING_set(bits, const_cast<unsigned char*>(sig),
+                          static_cast<int>(signature.size())) != 1) {
     return Fail("cannot set the signature");
   }
-  std::string der = Der(pending_.get(), [](X509* c, unsigned char** out) { return i2d_X509(c, out); });
+  std::string der =
+      Der(pending_.get(), [](X509* c, unsigned char** out) { return i2d_X509(c, out); });
   if (der.empty()) return Fail("cannot encode the certificate");
   certificate_ = std::move(der);
   pending_.reset();

@@ -1,3 +1,5 @@
+#include "tools/gateway-sim/device_cert.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -8,7 +10,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "tools/gateway-sim/device_cert.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "tools/gateway-sim/test_port.h"
 
@@ -42,8 +43,8 @@ std::string CardSign(const std::string& digest) {
   unsigned char sig[128];
   std::size_t len = sizeof sig;
   EXPECT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
-  EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig, &len, reinterpret_cast<const unsigned char*>(digest.data()),
-                          digest.size()),
+  EXPECT_EQ(EVP_PKEY_sign(ctx.get(), sig, &len,
+                          reinterpret_cast<const unsigned char*>(digest.data()), digest.size()),
             1);
   return std::string(reinterpret_cast<char*>(sig), len);
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,7 +77,8 @@ struct Wire {
 
 bool Matches(const Fault& f, const Request& req) {
   if (f.method && (!req.decoded || req.frame.requestmethod() != *f.method)) return false;
-  if (f.from_block && (!req.decoded || !req.frame.has_ftp() || req.frame.ftp().seqnum() < *f.from_block)) {
+  if (f.from_block &&
+      (!req.decoded || !req.frame.has_ftp() || req.frame.ftp().seqnum() < *f.from_block)) {
     return false;
   }
   return true;
@@ -261,6 +263,10 @@ vrn::Result<std::unique_ptr<Simulator>> Simulator::Start(const Options& opts) {
     auto [cert, err] = ReadPemCertificate(opts.card_cert_path);
     if (err) return {nullptr, vrn::Error::New("gateway-sim: " + err.text())};
     card = std::move(cert);
+  }
+  struct stat st;
+  if (!opts.files_dir.empty() && (stat(opts.files_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    return {nullptr, vrn::Error::New("gateway-sim: not a directory: " + opts.files_dir)};
   }
   auto state = std::make_unique<State>(opts, std::move(card));
   if (auto err = OpenPty(state.get())) return {nullptr, err};

@@ -103,9 +103,9 @@ struct Fault {
 
 // One request as received.
 struct Request {
-  std::string body{};         // the frame's bytes with the stuffing undone
+  std::string body{};       // the frame's bytes with the stuffing undone
   bool decoded = false;     // whether body decoded into frame
-  vrnpb::USBFRAME frame{};    // the decoded request (empty when not decoded)
+  vrnpb::USBFRAME frame{};  // the decoded request (empty when not decoded)
 };
 
 class Simulator {

@@ -21,14 +21,14 @@ std::unique_ptr<Simulator> StartSim(const Options& opts = {}) {
   return std::move(sim);
 }
 
-USBFRAME Request(USBFRAME::RequestMethod method) {
+USBFRAME RequestOf(USBFRAME::RequestMethod method) {
   USBFRAME req;
   req.set_requestmethod(method);
   return req;
 }
 
 USBFRAME FtpRequest(USBFRAME::RequestMethod method, const std::string& name, std::uint32_t seq) {
-  USBFRAME req = Request(method);
+  USBFRAME req = RequestOf(method);
   req.mutable_ftp()->set_filename(name);
   req.mutable_ftp()->set_seqnum(seq);
   return req;
@@ -36,7 +36,8 @@ USBFRAME FtpRequest(USBFRAME::RequestMethod method, const std::string& name, std
 
 // An upload block as the client sends it: a 2048-byte payload of which the
 // first `data.size()` bytes count.
-USBFRAME UploadBlock(const std::string& name, std::uint32_t seq, const std::string& data, bool eof) {
+USBFRAME UploadBlock(const std::string& name, std::uint32_t seq, const std::string& data,
+                     bool eof) {
   USBFRAME req = FtpRequest(USBFRAME::FTP_POST, name, seq);
   req.mutable_ftp()->set_length(static_cast<std::uint32_t>(data.size()));
   req.mutable_ftp()->set_eof(eof);
@@ -68,15 +69,15 @@ TEST(GatewaySimTest, AnswersStatusGetWrittenAsRawBytes) {
 TEST(GatewaySimTest, StoresConfigurationAndRecordsCommands) {
   auto sim = StartSim();
   TestPort port(sim->slave_path());
-  USBFRAME set = Request(USBFRAME::CONFIG_SET);
+  USBFRAME set = RequestOf(USBFRAME::CONFIG_SET);
   set.mutable_config()->mutable_setup()->set_mode("bridge");
-  USBFRAME reboot = Request(USBFRAME::CMD);
+  USBFRAME reboot = RequestOf(USBFRAME::CMD);
   reboot.mutable_cmd()->set_operation(vrnpb::CMD::REBOOT);
-  USBFRAME shell = Request(USBFRAME::CMD);
+  USBFRAME shell = RequestOf(USBFRAME::CMD);
   shell.mutable_cmd()->set_shellcmd("uname -a");
 
   EXPECT_EQ(port.Exchange(set).responsecode(), USBFRAME::OK);
-  USBFRAME got = port.Exchange(Request(USBFRAME::CONFIG_GET));
+  USBFRAME got = port.Exchange(RequestOf(USBFRAME::CONFIG_GET));
   EXPECT_EQ(got.responsecode(), USBFRAME::OK);
   EXPECT_EQ(got.config().SerializeAsString(), set.config().SerializeAsString());
   EXPECT_EQ(port.Exchange(reboot).responsecode(), USBFRAME::OK);
@@ -115,7 +116,7 @@ TEST(GatewaySimTest, UploadThenDownloadRoundTrip) {
   EXPECT_TRUE(last.ftp().eof());
   EXPECT_EQ(first.ftp().payload() + last.ftp().payload(), data);
 
-  USBFRAME update = Request(USBFRAME::FTP_UPDATE);
+  USBFRAME update = RequestOf(USBFRAME::FTP_UPDATE);
   update.mutable_ftp()->set_filename("dir/app.bin");
   EXPECT_EQ(port.Exchange(update).responsecode(), USBFRAME::OK);
   EXPECT_EQ(sim->updates(), std::vector<std::string>{"dir/app.bin"});
@@ -135,7 +136,7 @@ TEST(GatewaySimTest, EmptyAndMissingFiles) {
   USBFRAME missing = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "missing", 0));
   EXPECT_EQ(missing.responsecode(), USBFRAME::ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(missing.has_ftp());
-  USBFRAME update = Request(USBFRAME::FTP_UPDATE);
+  USBFRAME update = RequestOf(USBFRAME::FTP_UPDATE);
   update.mutable_ftp()->set_filename("missing");
   EXPECT_EQ(port.Exchange(update).responsecode(), USBFRAME::ERROR_FILE_NOT_FOUND);
   EXPECT_TRUE(sim->updates().empty());
@@ -184,7 +185,8 @@ struct FaultCase {
 TEST(GatewaySimTest, FaultsChangeTheReplyOnce) {
   const std::string ok_reply("\x08\x01\x10\x01\x1A\x00\x7E", 7);
   const FaultCase cases[] = {
-      {"code outside the enumeration", {.action = Fault::kResponseCode, .code = 7},
+      {"code outside the enumeration",
+       {.action = Fault::kResponseCode, .code = 7},
        std::string("\x08\x01\x10\x07\x1A\x00\x7E", 7)},
       {"no code", {.action = Fault::kNoResponseCode}, std::string("\x08\x01\x1A\x00\x7E", 5)},
       {"no payload", {.action = Fault::kNoPayload}, std::string("\x08\x01\x10\x01\x7E", 5)},
@@ -218,7 +220,7 @@ TEST(GatewaySimTest, SplitWritesArriveInPieces) {
   int reads = 0;
   std::string wire = port.ReadWire(5s, &reads);
 
-  USBFRAME expected = Request(USBFRAME::STATUS_GET);
+  USBFRAME expected = RequestOf(USBFRAME::STATUS_GET);
   expected.set_responsecode(USBFRAME::OK);
   *expected.mutable_status() = DefaultStatus();
   EXPECT_EQ(wire, Wire(expected));
@@ -234,7 +236,7 @@ TEST(GatewaySimTest, WrongSeqNumFromAGivenBlockOfOneKind) {
                  .times = Fault::kEvery});
   TestPort port(sim->slave_path());
 
-  EXPECT_EQ(port.Exchange(Request(USBFRAME::STATUS_GET)).responsecode(), USBFRAME::OK);
+  EXPECT_EQ(port.Exchange(RequestOf(USBFRAME::STATUS_GET)).responsecode(), USBFRAME::OK);
   EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 0)).ftp().seqnum(), 0u);
   EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 1)).ftp().seqnum(), 2u);
   EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 2)).ftp().seqnum(), 3u);

@@ -148,8 +148,9 @@ TEST(GatewaySimProgramTest, RejectsBadFlags) {
 }
 
 TEST(SimFlagsTest, ParsesMagicFailuresAndExpiry) {
-  const char* args[] = {"gateway-sim", "--magic", "0x10", "--fail=ANY=NONE",
-                        "--fail", "FTP_GET=ERROR_FILE_NOT_FOUND", "--expired"};
+  const char* args[] = {"gateway-sim",     "--magic", "0x10",
+                        "--fail=ANY=NONE", "--fail",  "FTP_GET=ERROR_FILE_NOT_FOUND",
+                        "--expired"};
   auto [flags, err] = ParseFlags(7, const_cast<char**>(args), "99");
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(flags.sim.magic, 16u);

@@ -35,7 +35,8 @@ vrn::Result<Fault> ParseFail(const std::string& spec) {
   Fault fault{.action = Fault::kResponseCode, .times = Fault::kEvery};
   vrnpb::USBFRAME::RequestMethod method;
   if (kind != "ANY") {
-    if (!vrnpb::USBFRAME::RequestMethod_Parse(kind, &method)) return {{}, Bad("unknown request " + kind)};
+    if (!vrnpb::USBFRAME::RequestMethod_Parse(kind, &method))
+      return {{}, Bad("unknown request " + kind)};
     fault.method = method;
   }
   vrnpb::USBFRAME::ResponseCode named;

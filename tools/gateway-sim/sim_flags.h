@@ -12,6 +12,8 @@ inline constexpr const char* kUsage =
     "usage: gateway-sim [--status-serial S] [--link-code C] [--link-code-expiration N]\n"
     "                   [--magic N] [--card-cert PATH] [--files DIR] [--expired]\n"
     "                   [--cert-cn CN] [--fail KIND=CODE]...\n"
+    "Prints the terminal's path, then serves until SIGTERM, SIGINT or the end of\n"
+    "standard input.\n"
     "  --magic          the certificate-command key (decimal or 0x hex);\n"
     "                   default: the environment variable VRNCLI_CERT_MAGIC\n"
     "  --expired        the device certificate expired at the end of 2016\n"
