@@ -85,7 +85,7 @@ std::string GoQuote(std::string_view s) {
   return out + "\"";
 }
 
-std::string ExitStatusText(long code) { return "exit status " + std::to_string(code); }
+std::string ExitStatusText(long long code) { return "exit status " + std::to_string(code); }
 
 std::string NotAtPathText(std::string_view path) {
   return "exec: " + GoQuote(path) + ": file does not exist";

@@ -15,7 +15,7 @@ namespace vrn {
 std::string GoQuote(std::string_view s);
 
 // "exit status N" for a child that ended with the non-zero status N.
-std::string ExitStatusText(long code);
+std::string ExitStatusText(long long code);
 
 // The failure text for a program that is not at its path.
 std::string NotAtPathText(std::string_view path);

@@ -136,7 +136,7 @@ Error Wait(HANDLE process) {
   DWORD code = 0;
   if (!GetExitCodeProcess(process, &code))
     return Error::New("wait: " + SystemMessage(GetLastError()));
-  if (code != 0) return Error::New(ExitStatusText(static_cast<long>(code)));
+  if (code != 0) return Error::New(ExitStatusText(static_cast<long long>(code)));
   return {};
 }
 

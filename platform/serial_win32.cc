@@ -110,6 +110,37 @@ class Overlapped {
   OVERLAPPED ov_;
 };
 
+struct ReadOutcome {
+  DWORD got;
+  DWORD code;  // Windows error code, 0 for none
+};
+
+// One overlapped read of up to want bytes, waited for at most wait_ms. A read
+// that outlasts the wait is cancelled; bytes that completed it meanwhile are
+// still counted.
+ReadOutcome ReadOverlapped(HANDLE h, char* buf, DWORD want, DWORD wait_ms) {
+  Overlapped ov;
+  if (!ov.ok()) return {0, GetLastError()};
+  if (!ReadFile(h, buf, want, nullptr, ov.get())) {
+    DWORD code = GetLastError();
+    if (code != ERROR_IO_PENDING) return {0, code};
+    if (WaitForSingleObject(ov.get()->hEvent, wait_ms) != WAIT_OBJECT_0) CancelIoEx(h, ov.get());
+  }
+  DWORD got = 0;
+  if (!GetOverlappedResult(h, ov.get(), &got, TRUE)) {
+    DWORD code = GetLastError();
+    return {0, code == ERROR_OPERATION_ABORTED ? 0 : code};
+  }
+  return {got, 0};
+}
+
+// A wait in milliseconds as Windows takes it, never the value INFINITE.
+DWORD WaitMs(std::chrono::milliseconds wait) {
+  if (wait.count() <= 0) return 0;
+  if (wait.count() >= INFINITE) return INFINITE - 1;
+  return static_cast<DWORD>(wait.count());
+}
+
 }  // namespace
 
 Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
@@ -131,25 +162,24 @@ SerialPort::SerialPort(std::string name, std::unique_ptr<Native> native)
 SerialPort::~SerialPort() { (void)Close(); }
 
 Result<std::size_t> SerialPort::Read(char* buf, std::size_t len, std::chrono::milliseconds wait) {
+  if (len == 0) return {0, {}};
   HANDLE h = native_->handle;
-  Overlapped ov;
-  if (!ov.ok()) return {0, OsError("read", name_, GetLastError())};
-  DWORD got = 0;
-  DWORD want = len > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<DWORD>(len);
-  if (!ReadFile(h, buf, want, nullptr, ov.get())) {
-    DWORD code = GetLastError();
-    if (code != ERROR_IO_PENDING) return {0, OsError("read", name_, code)};
-    DWORD waited = WaitForSingleObject(ov.get()->hEvent, static_cast<DWORD>(wait.count()));
-    // Past the reply timeout the read is cancelled; bytes that completed it
-    // meanwhile are still returned below.
-    if (waited != WAIT_OBJECT_0) CancelIoEx(h, ov.get());
-  }
-  if (!GetOverlappedResult(h, ov.get(), &got, TRUE)) {
-    DWORD code = GetLastError();
-    if (code == ERROR_OPERATION_ABORTED) return {0, {}};
-    return {0, OsError("read", name_, code)};
-  }
-  return {got, {}};
+  // The port's timeouts should make one read return at the first byte with
+  // all that has arrived, but Wine completes it only once the whole count is
+  // there. Reading one byte, then as many as the driver has queued, gives the
+  // same result on Windows and on Wine.
+  auto [first, code] = ReadOverlapped(h, buf, 1, WaitMs(wait));
+  if (code != 0) return {0, OsError("read", name_, code)};
+  if (first == 0) return {0, {}};
+  COMSTAT stat;
+  DWORD line_errors = 0;
+  DWORD queued = ClearCommError(h, &line_errors, &stat) ? stat.cbInQue : 0;
+  if (queued > len - 1) queued = static_cast<DWORD>(len - 1);
+  if (queued == 0) return {1, {}};
+  // The queued bytes are there: this read completes at once. Should it fail,
+  // the byte already read is still returned and the next read reports it.
+  auto [more, more_code] = ReadOverlapped(h, buf + 1, queued, WaitMs(wait));
+  return {1 + (more_code != 0 ? 0 : std::size_t{more}), {}};
 }
 
 Error SerialPort::Write(std::string_view data) {

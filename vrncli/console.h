@@ -10,8 +10,9 @@
 namespace vrncli {
 
 // Makes standard output and standard error write every byte as given, so
-// that each line ends with LF alone on every platform.
-void UseBinaryConsole();
+// that each line ends with LF alone on every platform, and makes a write to
+// a closed pipe fail with an error instead of ending the process by a signal.
+void SetUpConsole();
 
 // Writes to a C stream and flushes, so that the order of lines across the
 // two streams is the order in which they were written.

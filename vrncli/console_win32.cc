@@ -8,7 +8,7 @@
 namespace vrncli {
 
 // Text mode would turn every LF into CR LF.
-void UseBinaryConsole() {
+void SetUpConsole() {
   (void)_setmode(_fileno(stdout), _O_BINARY);
   (void)_setmode(_fileno(stderr), _O_BINARY);
 }

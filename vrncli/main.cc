@@ -6,7 +6,7 @@
 #include "vrncli/console.h"
 
 int main(int argc, char** argv) {
-  vrncli::UseBinaryConsole();
+  vrncli::SetUpConsole();
   vrncli::ConsoleWriter out(stdout);
   vrncli::ConsoleWriter err(stderr);
   return vrncli::Main(std::vector<std::string>(argv, argv + argc), out, err);

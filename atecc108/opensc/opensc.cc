@@ -14,8 +14,6 @@
 namespace opensc {
 namespace {
 
-constexpr size_t kSignatureSize = 64;
-
 // Runs a tool; what a failed run wrote is dropped with it.
 vrn::Result<std::string> RunTool(const std::string& program, const std::vector<std::string>& args,
                                  std::string_view input) {
@@ -55,16 +53,6 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
     return std::nullopt;
   }
   return block->bytes;
-}
-
-// Replaces each CR LF pair with LF in one scan from the start.
-std::string CrLfToLf(const std::string& in) {
-  std::string out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;
-    out += in[i];
-  }
-  return out;
 }
 
 vrn::Result<std::string> ObtainPin(const OpenSC& cfg) {
@@ -107,14 +95,7 @@ vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::strin
   OPENSSL_cleanse(input.data(), input.size());
   OPENSSL_cleanse(pin.data(), pin.size());
   if (err) return {"", vrn::Error::New("Error signing: " + err.text())};
-
-  std::string raw = CrLfToLf(out);
-  if (raw.size() != kSignatureSize) {
-    return {"",
-            vrn::Error::New("Signature is wrong length: " + std::to_string(raw.size()) + " != 64")};
-  }
-  std::string_view halves(raw);
-  return {EncodeEcdsaSignature(halves.substr(0, 32), halves.substr(32)), {}};
+  return SignatureFromRawOutput(out);
 }
 
 vrnusb::Certificate OpenSC::Certificate() const {

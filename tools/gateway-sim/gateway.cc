@@ -73,33 +73,43 @@ std::int32_t Gateway::ConfigSet(const USBFRAME& req) {
 // file joins the store when the block flagged eof arrives.
 std::int32_t Gateway::FtpPost(const vrnpb::FTP& block, USBFRAME* reply) {
   if (block.length() > block.payload().size()) return kBadRequest;
-  if (block.seqnum() == 0) uploads_[block.filename()] = Upload{};
+  if (block.seqnum() == 0) {
+    // The unfinished file goes before its successor is created in its place.
+    uploads_.erase(block.filename());
+    uploads_[block.filename()] = Upload{files->Create(block.filename())};
+  }
   auto it = uploads_.find(block.filename());
   if (it == uploads_.end() || it->second.next != block.seqnum()) return kBadRequest;
-  it->second.data.append(block.payload(), 0, block.length());
-  it->second.next++;
+  Upload& upload = it->second;
+  if (upload.file->Append(std::string_view(block.payload()).substr(0, block.length()))) {
+    uploads_.erase(it);
+    return kBadRequest;
+  }
+  upload.next++;
   EchoBlock(block, reply);
   if (!block.eof()) return kOk;
-  auto err = files->Put(block.filename(), it->second.data);
+  auto err = upload.file->Commit();
   uploads_.erase(it);
   return err ? kBadRequest : kOk;
 }
 
+// Reads only the requested block, so that a download costs the same per
+// block whatever the file's size.
 std::int32_t Gateway::FtpGet(const vrnpb::FTP& req, USBFRAME* reply) {
-  auto data = files->Get(req.filename());
-  if (!data) return kNotFound;
   std::uint64_t offset = std::uint64_t{req.seqnum()} * kBlockSize;
+  std::optional<FileBlock> block = files->Read(req.filename(), offset, kBlockSize);
+  if (!block) return kNotFound;
   // An empty file still has its one (empty) block 0.
-  if (offset >= data->size() && !(data->empty() && req.seqnum() == 0)) return kBadRequest;
+  if (offset >= block->size && !(block->size == 0 && req.seqnum() == 0)) return kBadRequest;
   EchoBlock(req, reply);
-  reply->mutable_ftp()->set_payload(data->substr(offset, kBlockSize));
-  reply->mutable_ftp()->set_eof(offset + kBlockSize >= data->size());
+  reply->mutable_ftp()->set_payload(std::move(block->data));
+  reply->mutable_ftp()->set_eof(offset + kBlockSize >= block->size);
   return kOk;
 }
 
 std::int32_t Gateway::FtpUpdate(const USBFRAME& req) {
   if (!req.has_ftp()) return kBadRequest;
-  if (!files->Get(req.ftp().filename())) return kNotFound;
+  if (!files->Read(req.ftp().filename(), 0, 0)) return kNotFound;
   updates.push_back(req.ftp().filename());
   return kOk;
 }

@@ -44,9 +44,10 @@ class Gateway {
   std::int32_t GetCert(vrnpb::USBFRAME* reply);
   std::int32_t Dispatch(const vrnpb::USBFRAME& req, vrnpb::USBFRAME* reply);
 
-  // An upload in progress: its data so far and the block it expects next.
+  // An upload in progress: the file being written and the block it expects
+  // next.
   struct Upload {
-    std::string data;
+    std::unique_ptr<FileWriter> file;
     std::uint32_t next = 0;
   };
   std::map<std::string, Upload> uploads_;

@@ -20,7 +20,8 @@
 namespace gatewaysim {
 
 struct Simulator::State {
-  State(const Options& opts, vrnusb::Certificate card) : gateway(opts, std::move(card)) {}
+  State(const Options& opts, vrnusb::Certificate card)
+      : gateway(opts, std::move(card)), on_exchange(opts.on_exchange) {}
   ~State() {
     for (int fd : {master, slave, wake[0], wake[1]}) {
       if (fd >= 0) close(fd);
@@ -32,6 +33,7 @@ struct Simulator::State {
   Gateway gateway;
   std::vector<Request> requests;
   std::vector<Fault> faults;
+  const std::function<void(const ExchangeTiming&)> on_exchange;
 
   int master = -1;
   int slave = -1;          // held open so that a client's close is no hang-up
@@ -148,7 +150,8 @@ Wire Apply(const Fault& f, const Request& req, USBFRAME* reply) {
 }
 
 // Records the request, lets the gateway answer it and applies any fault.
-Wire Answer(Simulator::State* s, std::string body) {
+// timing gets the request's kind and block number.
+Wire Answer(Simulator::State* s, std::string body, ExchangeTiming* timing) {
   std::lock_guard lock(s->mu);
   Request req;
   req.body = std::move(body);
@@ -161,6 +164,8 @@ Wire Answer(Simulator::State* s, std::string body) {
     reply.set_requestmethod(USBFRAME::UNKNOWN_METHOD);
     reply.set_responsecode(USBFRAME::ERROR_BAD_REQUEST);
   }
+  timing->method = req.frame.requestmethod();
+  timing->seq_num = req.frame.ftp().seqnum();
   std::optional<Fault> fault = TakeFault(&s->faults, req);
   Wire wire = fault ? Apply(*fault, req, &reply) : Wire{Frame(reply)};
   s->requests.push_back(std::move(req));
@@ -232,11 +237,14 @@ void Serve(Simulator::State* s) {
     ssize_t n = read(s->master, buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return;
+    ExchangeTiming timing{.received = std::chrono::steady_clock::now()};
     for (ssize_t i = 0; i < n; ++i) {
       if (!unstuffer.Push(static_cast<unsigned char>(buf[i]))) continue;
-      Wire wire = Answer(s, unstuffer.body());
+      Wire wire = Answer(s, unstuffer.body(), &timing);
       unstuffer.Reset();
       if (!Send(s, wire)) return;
+      timing.replied = std::chrono::steady_clock::now();
+      if (s->on_exchange) s->on_exchange(timing);
     }
   }
 }

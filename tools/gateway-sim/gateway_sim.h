@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -41,6 +42,17 @@ vrnpb::STATUS DefaultStatus();
 struct Validity {
   std::time_t not_before = 0;
   std::time_t not_after = 0;
+};
+
+// One exchange as the serving thread saw it, for timing measurements.
+struct ExchangeTiming {
+  std::int32_t method = 0;    // the request's requestMethod; 0 when it did not decode
+  std::uint32_t seq_num = 0;  // its ftp.seqNum; 0 when absent
+  // When the read that brought the request's end flag returned.
+  std::chrono::steady_clock::time_point received{};
+  // When the reply's last byte had been written (or, under a silence fault,
+  // when the reply was withheld).
+  std::chrono::steady_clock::time_point replied{};
 };
 
 struct Options {
@@ -65,6 +77,9 @@ struct Options {
   // Validity of the device certificate; unset: Jan 1 of GENCERT.startYear
   // 00:00:00 to Dec 31 of GENCERT.endYear 23:59:59 UTC.
   std::optional<Validity> validity{};
+  // Called on the serving thread after each reply, with nothing locked; not
+  // called for a request answered by hanging up.
+  std::function<void(const ExchangeTiming&)> on_exchange{};
 };
 
 // Changes what goes on the wire for requests that match it. The request is

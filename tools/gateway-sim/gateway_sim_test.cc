@@ -1,13 +1,17 @@
 #include "tools/gateway-sim/gateway_sim.h"
 
+#include <dirent.h>
 #include <poll.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "gtest/gtest.h"
 #include "tools/gateway-sim/test_port.h"
+#include "tools/gateway-sim/timing_log.h"
 
 namespace gatewaysim {
 namespace {
@@ -161,6 +165,102 @@ TEST(GatewaySimTest, DirectoryStoreKeepsNamesInsideIt) {
   EXPECT_EQ(FileNameOnDisk(".."), "%2E.");
   unlink(on_disk.c_str());
   rmdir(dir);
+}
+
+std::set<std::string> DirEntries(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+// Uploads and downloads go block by block through the directory: a file
+// joins it, replacing the old one, only with its last block, and an
+// unfinished upload leaves nothing behind.
+TEST(GatewaySimTest, DirectoryStoreStreamsBlocks) {
+  char dir[] = "/tmp/gateway-sim-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  Options opts;
+  opts.files_dir = dir;
+  auto sim = StartSim(opts);
+  sim->put_file("f", "old");
+  TestPort port(sim->slave_path());
+  const std::string data = TestData(2 * 2048 + 1);
+
+  EXPECT_EQ(port.Exchange(UploadBlock("f", 0, data.substr(0, 2048), false)).responsecode(),
+            USBFRAME::OK);
+  EXPECT_EQ(sim->file("f"), "old");
+  EXPECT_EQ(port.Exchange(UploadBlock("f", 1, data.substr(2048, 2048), false)).responsecode(),
+            USBFRAME::OK);
+  EXPECT_EQ(port.Exchange(UploadBlock("f", 2, data.substr(4096), false)).responsecode(),
+            USBFRAME::OK);
+  EXPECT_EQ(port.Exchange(UploadBlock("f", 3, "", true)).responsecode(), USBFRAME::OK);
+  EXPECT_EQ(sim->file("f"), data);
+
+  std::string downloaded;
+  for (std::uint32_t seq = 0; seq < 3; ++seq) {
+    USBFRAME reply = port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", seq));
+    EXPECT_EQ(reply.responsecode(), USBFRAME::OK);
+    EXPECT_EQ(reply.ftp().eof(), seq == 2);
+    downloaded += reply.ftp().payload();
+  }
+  EXPECT_EQ(downloaded, data);
+  EXPECT_EQ(port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 3)).responsecode(),
+            USBFRAME::ERROR_BAD_REQUEST);
+
+  EXPECT_EQ(port.Exchange(UploadBlock("g", 0, "x", false)).responsecode(), USBFRAME::OK);
+  sim.reset();
+  EXPECT_EQ(DirEntries(dir), std::set<std::string>{"f"});
+  unlink((std::string(dir) + "/f").c_str());
+  rmdir(dir);
+}
+
+TEST(GatewaySimTest, ReportsTheTimingOfEachExchange) {
+  std::mutex mu;
+  std::vector<ExchangeTiming> seen;
+  Options opts;
+  opts.on_exchange = [&](const ExchangeTiming& t) {
+    std::lock_guard lock(mu);
+    seen.push_back(t);
+  };
+  auto sim = StartSim(opts);
+  sim->put_file("f", TestData(3 * 2048));
+  TestPort port(sim->slave_path());
+  const auto before = std::chrono::steady_clock::now();
+
+  port.Exchange(RequestOf(USBFRAME::STATUS_GET));
+  port.Exchange(FtpRequest(USBFRAME::FTP_GET, "f", 2));
+  sim.reset();
+
+  const auto after = std::chrono::steady_clock::now();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].method, USBFRAME::STATUS_GET);
+  EXPECT_EQ(seen[1].method, USBFRAME::FTP_GET);
+  EXPECT_EQ(seen[1].seq_num, 2u);
+  for (const ExchangeTiming& t : seen) {
+    EXPECT_LE(before, t.received);
+    EXPECT_LE(t.received, t.replied);
+    EXPECT_LE(t.replied, after);
+  }
+  EXPECT_LE(seen[0].replied, seen[1].received);
+
+  const ExchangeTiming sample{5, 300, std::chrono::steady_clock::time_point(12ns),
+                              std::chrono::steady_clock::time_point(3456789012ns)};
+  const std::string line = FormatTimingLine(sample);
+  EXPECT_EQ(line, "5 300 12 3456789012\n");
+  std::optional<ExchangeTiming> parsed = ParseTimingLine(line.substr(0, line.size() - 1));
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->method, 5);
+  EXPECT_EQ(parsed->seq_num, 300u);
+  EXPECT_EQ(parsed->received, sample.received);
+  EXPECT_EQ(parsed->replied, sample.replied);
+  EXPECT_FALSE(ParseTimingLine("5 300 12").has_value());
+  EXPECT_FALSE(ParseTimingLine("5 300 12 13 14").has_value());
 }
 
 TEST(GatewaySimTest, UndecodableRequestIsRecordedAndRefused) {

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "tools/gateway-sim/sim_flags.h"
+#include "tools/gateway-sim/timing_log.h"
 
 namespace {
 
@@ -49,6 +50,19 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  std::unique_ptr<gatewaysim::TimingLog> timing_log;
+  if (!opts.timing_log.empty()) {
+    auto [log, log_err] = gatewaysim::TimingLog::Create(opts.timing_log);
+    if (log_err) {
+      std::cerr << log_err.text() << "\n";
+      return 1;
+    }
+    timing_log = std::move(log);
+    opts.sim.on_exchange = [log = timing_log.get()](const gatewaysim::ExchangeTiming& t) {
+      log->Write(t);
+    };
+  }
+
   auto [sim, start_err] = gatewaysim::Simulator::Start(opts.sim);
   if (start_err) {
     std::cerr << start_err.text() << "\n";
@@ -57,5 +71,12 @@ int main(int argc, char** argv) {
   for (const gatewaysim::Fault& fault : opts.faults) sim->AddFault(fault);
   std::cout << sim->slave_path() << std::endl;
   WaitForStop();
+  sim.reset();  // no more exchanges to log
+  if (timing_log) {
+    if (auto close_err = timing_log->Close()) {
+      std::cerr << close_err.text() << "\n";
+      return 1;
+    }
+  }
   return 0;
 }

@@ -7,13 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "tools/gateway-sim/sim_flags.h"
 #include "tools/gateway-sim/test_port.h"
+#include "tools/gateway-sim/timing_log.h"
 
 extern char** environ;
 
@@ -128,6 +132,34 @@ TEST(GatewaySimProgramTest, ServesUntilStandardInputEnds) {
     EXPECT_EQ(port.Exchange(get_cert).responsecode(), 9);
   }
   EXPECT_EQ(sim.CloseInputAndWait(), 0);
+}
+
+TEST(GatewaySimProgramTest, WritesTheTimingLogByTheEnd) {
+  char dir[] = "/tmp/gateway-sim-main-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string log = std::string(dir) + "/timing.log";
+  SimProcess sim({"--timing-log", log});
+  std::string line = sim.ReadLine();
+  ASSERT_FALSE(line.empty());
+  {
+    TestPort port(line.substr(0, line.size() - 1));
+    USBFRAME status_get;
+    status_get.set_requestmethod(USBFRAME::STATUS_GET);
+    EXPECT_EQ(port.Exchange(status_get).responsecode(), USBFRAME::OK);
+  }
+  EXPECT_EQ(sim.CloseInputAndWait(), 0);
+
+  std::ifstream in(log);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string lines = text.str();
+  ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+  std::optional<ExchangeTiming> timing = ParseTimingLine(lines.substr(0, lines.size() - 1));
+  ASSERT_TRUE(timing.has_value()) << lines;
+  EXPECT_EQ(timing->method, USBFRAME::STATUS_GET);
+  EXPECT_LE(timing->received, timing->replied);
+  unlink(log.c_str());
+  rmdir(dir);
 }
 
 TEST(GatewaySimProgramTest, StopsOnSignals) {

@@ -72,6 +72,8 @@ vrn::Error Apply(const std::string& name, const std::string& value, SimFlags* fl
     o.files_dir = value;
   } else if (name == "--cert-cn") {
     o.cert_cn = value;
+  } else if (name == "--timing-log") {
+    flags->timing_log = value;
   } else if (name == "--fail") {
     auto [fault, err] = ParseFail(value);
     if (err) return err;

@@ -16,7 +16,54 @@ std::string DurationText(std::chrono::milliseconds d) {
   return std::to_string(d.count()) + " ms";
 }
 
+vrn::Error NoByteError(std::chrono::milliseconds reply_timeout, bool reply_started) {
+  std::string wait = DurationText(reply_timeout);
+  if (!reply_started) return vrn::Error::New("no reply from the gateway within " + wait);
+  return vrn::Error::New("the gateway's reply stopped: no byte for " + wait);
+}
+
+class PortSource : public ByteSource {
+ public:
+  explicit PortSource(vrn::SerialPort& port) : port_(port) {}
+  vrn::Result<std::size_t> Read(char* buf, std::size_t len,
+                                std::chrono::milliseconds wait) override {
+    return port_.Read(buf, len, wait);
+  }
+
+ private:
+  vrn::SerialPort& port_;
+};
+
 }  // namespace
+
+vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in,
+                                           std::chrono::milliseconds reply_timeout) {
+  FrameUnstuffer unstuffer;
+  char block[kReadBlock];
+  bool started = false;
+  auto deadline = Clock::now() + reply_timeout;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return {{}, NoByteError(reply_timeout, started)};
+    auto [n, err] = in.Read(block, sizeof(block), left);
+    if (err) return {{}, err};
+    if (n == 0) continue;  // an empty read is repeated until the deadline
+    started = true;
+    deadline = Clock::now() + reply_timeout;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!unstuffer.Push(static_cast<unsigned char>(block[i]))) continue;
+      // The rest of this read belongs to no frame and is dropped.
+      vrnpb::USBFRAME frame;
+      if (auto derr = vrnpb::Unmarshal(unstuffer.body(), &frame)) return {{}, derr};
+      return {std::move(frame), {}};
+    }
+    if (unstuffer.body().size() > kMaxFrameBody) {
+      return {
+          {},
+          vrn::Error::New("reply frame larger than " + std::to_string(kMaxFrameBody) + " bytes")};
+    }
+  }
+}
 
 Iface::~Iface() { (void)Close(); }
 
@@ -36,37 +83,8 @@ vrn::Error Iface::WriteFrame(const vrnpb::USBFRAME& frame) {
 
 vrn::Result<vrnpb::USBFRAME> Iface::ReadFrame() {
   if (!port_) return {{}, NotOpen()};
-  FrameUnstuffer unstuffer;
-  char block[kReadBlock];
-  bool started = false;
-  auto deadline = Clock::now() + reply_timeout_;
-  for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return {{}, NoByteError(started)};
-    auto [n, err] = port_->Read(block, sizeof(block), left);
-    if (err) return {{}, err};
-    if (n == 0) continue;  // an empty read is repeated until the deadline
-    started = true;
-    deadline = Clock::now() + reply_timeout_;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!unstuffer.Push(static_cast<unsigned char>(block[i]))) continue;
-      // The rest of this read belongs to no frame and is dropped.
-      vrnpb::USBFRAME frame;
-      if (auto derr = vrnpb::Unmarshal(unstuffer.body(), &frame)) return {{}, derr};
-      return {std::move(frame), {}};
-    }
-    if (unstuffer.body().size() > kMaxFrameBody) {
-      return {
-          {},
-          vrn::Error::New("reply frame larger than " + std::to_string(kMaxFrameBody) + " bytes")};
-    }
-  }
-}
-
-vrn::Error Iface::NoByteError(bool reply_started) const {
-  std::string wait = DurationText(reply_timeout_);
-  if (!reply_started) return vrn::Error::New("no reply from the gateway within " + wait);
-  return vrn::Error::New("the gateway's reply stopped: no byte for " + wait);
+  PortSource source(*port_);
+  return ReadFrameFrom(source, reply_timeout_);
 }
 
 vrn::Error Iface::Flush() {

@@ -20,6 +20,21 @@ inline constexpr std::size_t kMaxFrameBody = 16 * 1024 * 1024;
 // Each read from the port asks for up to this many bytes.
 inline constexpr std::size_t kReadBlock = 2048;
 
+// What a frame is read from: the open port, or bytes held in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Waits up to wait for the first byte, then gives the bytes that have
+  // arrived (at most len). 0 bytes without an error: nothing arrived.
+  virtual vrn::Result<std::size_t> Read(char* buf, std::size_t len,
+                                        std::chrono::milliseconds wait) = 0;
+};
+
+// The reading of Iface::ReadFrame over any source: fails when no byte
+// arrives for reply_timeout.
+vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in,
+                                           std::chrono::milliseconds reply_timeout);
+
 class Iface {
  public:
   Iface() = default;
@@ -46,8 +61,6 @@ class Iface {
   vrn::Error Close();
 
  private:
-  vrn::Error NoByteError(bool reply_started) const;
-
   std::chrono::milliseconds reply_timeout_ = kReplyTimeout;
   std::unique_ptr<vrn::SerialPort> port_;
 };

@@ -1,0 +1,64 @@
+// Finds the first PEM block of a tool's output from outside bytes and parses
+// its bytes as the signer does. A block found, written out again as PEM, must
+// be found again with the same type and bytes.
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "atecc108/opensc/pem.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+std::string Base64Lines(const std::string& bytes) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 2]);
+    b64 += kDigits[n >> 18];
+    b64 += kDigits[(n >> 12) & 63];
+    b64 += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    b64 += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  std::string lines;
+  for (std::size_t i = 0; i < b64.size(); i += 64) lines += b64.substr(i, 64) + "\n";
+  return lines;
+}
+
+// What Public and Certificate do with the block's bytes.
+void ParseAsTheSignerDoes(const opensc::PemBlock& block) {
+  const auto* p = reinterpret_cast<const unsigned char*>(block.bytes.data());
+  auto len = static_cast<long>(block.bytes.size());
+  if (block.type == "CERTIFICATE") {
+    X509_free(d2i_X509(nullptr, &p, len));
+  } else if (block.type == "PUBLIC KEY") {
+    EVP_PKEY_free(d2i_PUBKEY(nullptr, &p, len));
+  }
+  ERR_clear_error();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::optional<opensc::PemBlock> block = opensc::FirstPemBlock(text);
+  if (!block) return 0;
+  ParseAsTheSignerDoes(*block);
+
+  // A type with ':' makes an empty block's END line read as a header line.
+  if (block->type.find(':') != std::string::npos) return 0;
+  std::string pem = "-----BEGIN " + block->type + "-----\n" + Base64Lines(block->bytes) +
+                    "-----END " + block->type + "-----\n";
+  std::optional<opensc::PemBlock> again = opensc::FirstPemBlock(pem);
+  FUZZ_CHECK(again && again->type == block->type && again->bytes == block->bytes,
+             "a block written out again does not read back");
+  return 0;
+}

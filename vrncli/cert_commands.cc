@@ -1,0 +1,105 @@
+// The bodies of gen-cert, get-cert and validate-cert.
+#include <openssl/x509.h>
+
+#include <string>
+
+#include "platform/file.h"
+#include "vrncli/commands.h"
+#include "vrncli/pem_encode.h"
+#include "vrncli/records.h"
+#include "vrncli/trust_pool.h"
+#include "vrncli/verify.h"
+#include "vrnpb/accessors.h"
+
+namespace vrncli {
+namespace {
+
+vrn::Error NoCardCertificate() {
+  return vrn::Error::New("Unable to retrieve certificate for Smart Card");
+}
+
+vrn::Result<std::string> ReadWholeFile(const std::string& path) {
+  auto [file, err] = vrn::OpenForReading(path);
+  if (err) return {"", err};
+  std::string text;
+  char buf[8192];
+  for (;;) {
+    auto [n, rerr] = file->Read(buf, sizeof buf);
+    if (rerr) return {"", rerr};
+    if (n == 0) break;
+    text.append(buf, n);
+  }
+  return {std::move(text), file->Close()};
+}
+
+std::string Der(X509& cert) {
+  unsigned char* der = nullptr;
+  int len = i2d_X509(&cert, &der);
+  if (len <= 0) return "";
+  std::string bytes(reinterpret_cast<char*>(der), static_cast<std::size_t>(len));
+  OPENSSL_free(der);
+  return bytes;
+}
+
+// The gateway's certificate; "Empty Certificate" when it gives none.
+vrn::Result<vrnusb::Certificate> GatewayCertificate() {
+  auto [cert, err] = client.GetCertificate();
+  if (err) return {nullptr, err};
+  if (!cert) return {nullptr, vrn::Error::New("Empty Certificate")};
+  return {std::move(cert), {}};
+}
+
+// The anchors: the certificates of the PEM file at path, or else the card's.
+vrn::Result<TrustPool> Roots(const std::string& path) {
+  TrustPool roots;
+  if (path.empty()) {
+    vrnusb::Certificate card = openSC.Certificate();
+    if (!card) return {std::move(roots), NoCardCertificate()};
+    roots.Add(std::move(card));
+    return {std::move(roots), {}};
+  }
+  auto [pem, err] = ReadWholeFile(path);
+  if (err) return {std::move(roots), vrn::Error::New("Couldn't Read Cert File: " + err.text())};
+  if (!roots.AppendCertsFromPEM(pem)) {
+    return {std::move(roots), vrn::Error::New("Certificate PEM file not OK: " + path)};
+  }
+  return {std::move(roots), {}};
+}
+
+}  // namespace
+
+vrn::Error genCert(vrn::Writer&) {
+  vrnusb::Certificate card = openSC.Certificate();
+  if (!card) return NoCardCertificate();
+  return client.GenerateCertificate(openSC, *card);
+}
+
+vrn::Error getCert(vrn::Writer& out) {
+  auto [cert, err] = GatewayCertificate();
+  if (err) return err;
+  return out.Write(EncodePem("CERTIFICATE", Der(*cert)));
+}
+
+vrn::Error validateCert(const cliapp::Context& ctx) {
+  auto [roots, rerr] = Roots(ctx.String("cert"));
+  if (rerr) return rerr;
+  auto [cert, cerr] = GatewayCertificate();
+  if (cerr) return cerr;
+  if (auto verr = VerifyForClientAuth(*cert, roots)) {
+    (void)ctx.out().Write("Invalid\n");
+    return verr;
+  }
+  // The status is asked for only once the certificate is trusted.
+  auto [status, serr] = client.GetStatus();
+  if (serr) return vrn::Error::New("Unable to get Status from Gateway");
+  const std::string common_name = SubjectCommonName(*cert);
+  const std::string& serial = vrnpb::GetSerialNumber(&status);
+  if (!common_name.starts_with(serial)) {
+    (void)ctx.out().Write("Invalid\n");
+    return vrn::Error::New(common_name + " does not begin with " + serial);
+  }
+  (void)ctx.out().Write("Valid\n");
+  return {};
+}
+
+}  // namespace vrncli

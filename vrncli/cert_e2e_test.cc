@@ -1,0 +1,253 @@
+// The certificate commands of the built program with real cryptography: the
+// simulator's device certificate is signed with the fake card's key, then
+// printed and validated against the card certificate or a PEM file.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "vrncli/e2e_fixture.h"
+
+namespace vrncli::e2e {
+namespace {
+
+using CertTest = GatewayE2ETest;
+
+std::string BioText(BIO* bio) {
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  return std::string(data, static_cast<std::size_t>(len));
+}
+
+// The PEM block of a DER certificate as OpenSSL writes it.
+std::string OpenSSLPem(const std::string& der) {
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  X509* cert = d2i_X509(nullptr, &p, static_cast<long>(der.size()));
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  std::string pem = BioText(bio);
+  BIO_free(bio);
+  X509_free(cert);
+  return pem;
+}
+
+// A self-signed CA certificate of a fresh key: a root that issued nothing.
+std::string OtherRootPem() {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  X509_set_version(cert, X509_VERSION_3);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Other Root"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_set_pubkey(cert, key);
+  X509_EXTENSION* ca = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "CA:TRUE");
+  X509_add_ext(cert, ca, -1);
+  X509_EXTENSION_free(ca);
+  X509_sign(cert, key, EVP_sha256());
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(bio, cert);
+  std::string pem = BioText(bio);
+  BIO_free(bio);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return pem;
+}
+
+// The block of pem with header lines after its BEGIN line.
+std::string WithHeaders(const std::string& pem) {
+  std::size_t nl = pem.find('\n') + 1;
+  return pem.substr(0, nl) + "Proc-Type: 4,ENCRYPTED\nDEK-Info: AES-128-CBC,00\n\n" +
+         pem.substr(nl);
+}
+
+std::vector<int> Methods(const gatewaysim::Simulator& sim, std::size_t from) {
+  std::vector<int> methods;
+  std::vector<gatewaysim::Request> requests = sim.requests();
+  for (std::size_t i = from; i < requests.size(); ++i)
+    methods.push_back(requests[i].frame.requestmethod());
+  return methods;
+}
+
+constexpr int kGetCert = vrnpb::USBFRAME::GETCERT;
+constexpr int kStatusGet = vrnpb::USBFRAME::STATUS_GET;
+
+TEST_F(CertTest, NoCertificateBeforeGeneration) {
+  Check({
+      {{"get-cert"}, "", "GETCERT: ERROR_FILE_NOT_FOUND\n", 1},
+      {{"validate-cert"}, "", "GETCERT: ERROR_FILE_NOT_FOUND\n", 1},
+  });
+}
+
+TEST_F(CertTest, GeneratedCertificateIsPrintedAndValid) {
+  const std::string card = ReadFile(FAKE_OPENSC_CERT);
+  const std::string key = ReadFile(FAKE_OPENSC_KEY);
+  Check({{{"gen-cert", "ignored"}, "", "", 0}});
+  ASSERT_FALSE(sim_->certificate().empty());
+  const std::string device = OpenSSLPem(sim_->certificate());
+  Check({{{"get-cert"}, device, "", 0}});
+
+  WriteFile(Path("card.pem"), card);
+  WriteFile(Path("key-then-card.pem"), "key and certificate\n" + key + card);
+  WriteFile(Path("device.pem"), device);
+  WriteFile(Path("mixed.pem"),
+            WithHeaders(OtherRootPem()) +
+                "-----BEGIN CERTIFICATE-----\n!!!!\n-----END CERTIFICATE-----\n" + OtherRootPem() +
+                card);
+  std::size_t before = Requests();
+  Check({
+      {{"validate-cert"}, "Valid\n", "", 0},
+      {{"vc", "--cert", ""}, "Valid\n", "", 0},
+      {{"vc", "--cert", "card.pem"}, "Valid\n", "", 0},
+      {{"vc", "--cert", "key-then-card.pem"}, "Valid\n", "", 0},
+      // An anchor need not be self-signed: the device certificate trusts itself.
+      {{"vc", "--cert", "device.pem"}, "Valid\n", "", 0},
+      // A bad block or a block with headers does not hide the blocks after it.
+      {{"vc", "--cert=mixed.pem"}, "Valid\n", "", 0},
+  });
+  std::vector<int> each = {kGetCert, kStatusGet};
+  std::vector<int> expected;
+  for (int i = 0; i < 6; ++i) expected.insert(expected.end(), each.begin(), each.end());
+  EXPECT_EQ(Methods(*sim_, before), expected);
+}
+
+TEST_F(CertTest, UntrustedCertificateIsInvalidWithoutAskingForTheStatus) {
+  Check({{{"gen-cert"}, "", "", 0}});
+  WriteFile(Path("other.pem"), OtherRootPem());
+  std::size_t before = Requests();
+  Check({{{"vc", "--cert", "other.pem"},
+          "Invalid\n",
+          "unable to get local issuer certificate\n",
+          1}});
+  EXPECT_EQ(Methods(*sim_, before), std::vector<int>{kGetCert});
+}
+
+TEST_F(CertTest, ExpiredCertificateIsInvalid) {
+  gatewaysim::Options opts = SimOptions();
+  opts.validity = gatewaysim::Validity{std::time(nullptr) - 7200, std::time(nullptr) - 3600};
+  StartSim(opts);
+  Check({
+      {{"gen-cert"}, "", "", 0},
+      {{"validate-cert"}, "Invalid\n", "certificate has expired\n", 1},
+  });
+}
+
+TEST_F(CertTest, CommonNameMustBeginWithTheSerialNumber) {
+  const struct {
+    std::string cn;
+    std::string serial;  // "-": the status has no serial number
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"VRN-SIM-0001-ATECC", "VRN-SIM-0001", "Valid\n", ""},
+      {"VRN-SIM-0001", "VRN-SIM-0001", "Valid\n", ""},
+      {"VRN-SIM-0001", "-", "Valid\n", ""},
+      {"VRN-SIM-0001", "", "Valid\n", ""},
+      {"VRN-SIM", "VRN-SIM-0001", "Invalid\n", "VRN-SIM does not begin with VRN-SIM-0001\n"},
+      {"vrn-sim-0001-ATECC", "VRN-SIM-0001", "Invalid\n",
+       "vrn-sim-0001-ATECC does not begin with VRN-SIM-0001\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("cn " + c.cn + ", serial " + c.serial);
+    gatewaysim::Options opts = SimOptions();
+    opts.cert_cn = c.cn;
+    StartSim(opts);
+    Check({{{"gen-cert"}, "", "", 0}});
+    vrnpb::STATUS status = gatewaysim::DefaultStatus();
+    if (c.serial == "-") {
+      status.clear_serialnumber();
+    } else {
+      status.set_serialnumber(c.serial);
+    }
+    sim_->set_status(status);
+    Check({{{"validate-cert"}, c.out, c.err, c.err.empty() ? 0 : 1}});
+  }
+}
+
+TEST_F(CertTest, StatusFailureAfterVerificationGivesNoVerdict) {
+  Check({{{"gen-cert"}, "", "", 0}});
+  gatewaysim::Fault fault;
+  fault.method = kStatusGet;
+  fault.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+  sim_->AddFault(fault);
+  Check({{{"validate-cert"}, "", "Unable to get Status from Gateway\n", 1}});
+}
+
+TEST_F(CertTest, TrustFileWithoutUsableCertificateFailsBeforeAnyRequest) {
+  const std::string card = ReadFile(FAKE_OPENSC_CERT);
+  WriteFile(Path("empty.pem"), "");
+  WriteFile(Path("text.pem"), "no PEM here\n");
+  WriteFile(Path("key.pem"), ReadFile(FAKE_OPENSC_KEY));
+  WriteFile(Path("headers.pem"), WithHeaders(card));
+  WriteFile(Path("garbage.pem"),
+            "-----BEGIN CERTIFICATE-----\nZ2FyYmFnZQ==\n-----END CERTIFICATE-----\n");
+  std::vector<Case> cases;
+  for (std::string name : {"empty.pem", "text.pem", "key.pem", "headers.pem", "garbage.pem"}) {
+    cases.push_back({{"vc", "--cert", name}, "", "Certificate PEM file not OK: " + name + "\n", 1});
+  }
+  cases.push_back({{"vc", "--cert", "nosuch.pem"},
+                   "",
+                   "Couldn't Read Cert File: open nosuch.pem: No such file or directory\n",
+                   1});
+  cases.push_back({{"vc", "--cert", dir_},
+                   "",
+                   "Couldn't Read Cert File: read " + dir_ + ": Is a directory\n",
+                   1});
+  std::size_t before = Requests();
+  Check(cases);
+  EXPECT_EQ(Requests(), before);
+}
+
+TEST_F(CertTest, CardAndGatewayFailures) {
+  std::vector<std::string> plain_env = env_;
+  // The card cannot be read: the signer's own line comes first, and the
+  // gateway is not asked for anything.
+  env_.push_back("FAKE_OPENSC_MODE=exit1");
+  Check({
+      {{"gen-cert"}, "", "err:  exit status 1\nUnable to retrieve certificate for Smart Card\n", 1},
+      {{"validate-cert"},
+       "",
+       "err:  exit status 1\nUnable to retrieve certificate for Smart Card\n",
+       1},
+  });
+  EXPECT_EQ(Requests(), 0u);
+
+  env_ = plain_env;
+  env_.push_back("FAKE_OPENSC_EXPECT_PIN=9999");
+  Check({{{"gen-cert"}, "", "Error signing: exit status 1\n", 1}});  // a wrong PIN
+
+  env_ = plain_env;
+  std::erase(env_, std::string("VRNCLI_CERT_MAGIC=0x5ec0de42"));
+  std::size_t before = Requests();
+  Check({{{"gen-cert"},
+          "",
+          "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
+          "hexadecimal after 0x)\n",
+          1}});
+  EXPECT_EQ(Requests(), before);
+
+  env_ = plain_env;
+  env_.back() = "VRNCLI_CERT_MAGIC=1";
+  Check({{{"gen-cert"}, "", "GENCERT: ERROR_BAD_REQUEST\n", 1}});
+
+  env_ = plain_env;
+  gatewaysim::Fault fault;
+  fault.method = kGetCert;
+  fault.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+  fault.times = 2;
+  sim_->AddFault(fault);
+  Check({
+      {{"get-cert"}, "", "GETCERT: ERROR_BAD_REQUEST\n", 1},
+      {{"validate-cert"}, "", "GETCERT: ERROR_BAD_REQUEST\n", 1},
+  });
+}
+
+}  // namespace
+}  // namespace vrncli::e2e

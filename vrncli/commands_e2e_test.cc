@@ -1,0 +1,333 @@
+// The configuration, status and file commands of the built program against
+// the gateway simulator: exact standard output, standard error and status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vrncli/e2e_fixture.h"
+
+namespace vrncli::e2e {
+namespace {
+
+using ConfigTest = GatewayE2ETest;
+using StatusTest = GatewayE2ETest;
+using FileTest = GatewayE2ETest;
+
+const std::string kSampleJSON =
+    "{\"setup\":{\"mode\":\"auto\"},\"ethernet\":{},\"wifi\":{\"iPv4Method\":\"auto\","
+    "\"iPv6PrefixLength\":0,\"nameservers\":[\"10.0.0.1\",\"10.0.0.2\"],"
+    "\"name\":\"B\xc3\xbcro \\u003c1\\u003e \\u0026 \\\"x\\\"\",\"strength\":70}}";
+
+const std::string kSampleText =
+    "setup: <\n"
+    "  mode: \"auto\"\n"
+    ">\n"
+    "ethernet: <\n"
+    ">\n"
+    "wifi: <\n"
+    "  iPv4Method: \"auto\"\n"
+    "  iPv6PrefixLength: 0\n"
+    "  nameservers: \"10.0.0.1\"\n"
+    "  nameservers: \"10.0.0.2\"\n"
+    "  name: \"B\\303\\274ro <1> & \\\"x\\\"\"\n"
+    "  strength: 70\n"
+    ">\n";
+
+TEST_F(ConfigTest, SetConfigThenGetConfigAsJSONAndText) {
+  Check({
+      {{"set-config", kSampleJSON}, "", "", 0},
+      {{"get-config", "--json", "ignored"}, kSampleJSON + "\n", "", 0},
+      {{"gc"}, kSampleText, "", 0},
+  });
+  EXPECT_EQ(JSON(sim_->config()), kSampleJSON + "\n");
+}
+
+TEST_F(ConfigTest, GetConfigOfAnEmptyConfiguration) {
+  Check({
+      {{"get-config", "-j"}, "{}\n", "", 0},
+      {{"get-config"}, "", "", 0},
+  });
+}
+
+TEST_F(ConfigTest, SetConfigReadsTheFileOrTheOneArgumentBeforeSending) {
+  const std::string file = Path("config.json");
+  WriteFile(file, "{\"setup\":{\"mode\":\"file\"}}\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;   // empty: success
+    std::string sent;  // the stored configuration as JSON, when sent
+  } cases[] = {
+      {{"set-config", "-f", file, "a", "b"}, "", "{\"setup\":{\"mode\":\"file\"}}\n"},
+      {{"set-config", "-f", "config.json"}, "", "{\"setup\":{\"mode\":\"file\"}}\n"},
+      {{"sc", "-f=", "{\"setup\":{\"mode\":\"arg\"}}"}, "", "{\"setup\":{\"mode\":\"arg\"}}\n"},
+      {{"sc", "{\"setup\":{\"mode\":\"m\"}} and more"}, "", "{\"setup\":{\"mode\":\"m\"}}\n"},
+      {{"sc", "{}"}, "", "{}\n"},
+      {{"sc", "null"}, "", "{}\n"},
+      {{"sc"}, "invalid usage", ""},
+      {{"sc", "-f", ""}, "invalid usage", ""},
+      {{"sc", "{}", "{}"}, "invalid usage", ""},
+      {{"sc", ""}, "EOF", ""},
+      {{"sc", "{"}, "unexpected EOF", ""},
+      {{"sc", "{]"}, "invalid character ']' looking for beginning of object key string", ""},
+      {{"sc", "-f", "nosuch.json", "{}"}, "open nosuch.json: No such file or directory", ""},
+      {{"sc", "-f", dir_}, "read " + dir_ + ": Is a directory", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args));
+    sim_->set_config(vrnpb::CONFIG());
+    std::size_t before = Requests();
+    Ran ran = Run(c.args);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, c.err.empty() ? "" : c.err + "\n");
+    EXPECT_EQ(ran.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(Requests(), before + (c.err.empty() ? 1 : 0));
+    if (c.err.empty()) {
+      EXPECT_EQ(JSON(sim_->config()), c.sent);
+    }
+  }
+}
+
+TEST_F(ConfigTest, ConfigurationThatCannotBeSentOrIsRefused) {
+  gatewaysim::Fault refuse;
+  refuse.method = vrnpb::USBFRAME::CONFIG_SET;
+  refuse.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+  sim_->AddFault(refuse);
+  Check({
+      {{"sc", "{\"setup\":{}}"}, "", "ERROR_BAD_REQUEST\n", 1},
+      {{"sc", "{\"factory\":{\"serialNumber\":\"x\"}}"},
+       "",
+       "proto: required field \"Config.Factory.MagicKey\" not set\n",
+       1},
+  });
+  EXPECT_EQ(Requests(), 1u);  // the second was refused before anything was sent
+}
+
+TEST_F(StatusTest, StatusAndLinkCodeAsJSONAndText) {
+  const std::string status_json =
+      "{\"version\":\"2.4.1\",\"time\":\"2026-01-01T00:00:00Z\",\"ip\":\"192.168.7.2\","
+      "\"isNetworkConnected\":true,\"linkCode\":\"LC-123456\",\"linkCodeExpiration\":15,"
+      "\"serialNumber\":\"VRN-SIM-0001\",\"osName\":\"Linux\",\"osVersion\":\"5.15\"}\n";
+  const std::string status_text =
+      "version: \"2.4.1\"\n"
+      "time: \"2026-01-01T00:00:00Z\"\n"
+      "ip: \"192.168.7.2\"\n"
+      "isNetworkConnected: true\n"
+      "linkCode: \"LC-123456\"\n"
+      "linkCodeExpiration: 15\n"
+      "serialNumber: \"VRN-SIM-0001\"\n"
+      "osName: \"Linux\"\n"
+      "osVersion: \"5.15\"\n";
+  Check({
+      {{"get-status", "--json"}, status_json, "", 0},
+      {{"gs", "extra"}, status_text, "", 0},
+      {{"get-link-code"},
+       "link code: LC-123456\nexpiration (minutes): 15\nserial number: VRN-SIM-0001\n",
+       "",
+       0},
+      {{"glc", "-j", "extra"},
+       "{\"linkCode\":\"LC-123456\",\"expiration\":15,\"serialNumber\":\"VRN-SIM-0001\"}\n",
+       "",
+       0},
+  });
+}
+
+TEST_F(StatusTest, LinkCodeRecordOfAbsentAndSpecialFields) {
+  sim_->set_status(vrnpb::STATUS());
+  Check({
+      {{"glc"}, "link code: \nexpiration (minutes): 0\nserial number: \n", "", 0},
+      {{"glc", "--json"}, "{\"linkCode\":\"\",\"expiration\":0,\"serialNumber\":\"\"}\n", "", 0},
+      {{"gs", "--json"}, "{}\n", "", 0},
+      {{"gs"}, "", "", 0},
+  });
+  vrnpb::STATUS status;
+  status.set_linkcode("<a&b> \"q\"");
+  status.set_serialnumber("SN\\1");
+  sim_->set_status(status);
+  Check({
+      {{"glc"}, "link code: <a&b> \"q\"\nexpiration (minutes): 0\nserial number: SN\\1\n", "", 0},
+      {{"glc", "-j"},
+       "{\"linkCode\":\"\\u003ca\\u0026b\\u003e \\\"q\\\"\",\"expiration\":0,"
+       "\"serialNumber\":\"SN\\\\1\"}\n",
+       "",
+       0},
+  });
+}
+
+TEST_F(StatusTest, RefusedRequestsPrintNothing) {
+  const struct {
+    std::vector<std::string> args;
+    int method;
+    std::string err;
+  } cases[] = {
+      {{"get-status", "-j"}, vrnpb::USBFRAME::STATUS_GET, "server says: ERROR_BAD_REQUEST\n"},
+      {{"get-link-code"}, vrnpb::USBFRAME::STATUS_GET, "server says: ERROR_BAD_REQUEST\n"},
+      {{"get-config", "-j"}, vrnpb::USBFRAME::CONFIG_GET, "server says: ERROR_BAD_REQUEST\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args));
+    gatewaysim::Fault fault;
+    fault.method = c.method;
+    fault.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+    sim_->AddFault(fault);
+    Check({{c.args, "", c.err, 1}});
+  }
+}
+
+TEST_F(StatusTest, OnlyGetConfigAsJSONReportsAFailedWriteToStandardOutput) {
+  vrnpb::CONFIG config;
+  config.mutable_setup()->set_mode("auto");
+  sim_->set_config(config);
+  const struct {
+    std::vector<std::string> args;
+    Stdout kind;
+    std::string err;
+    int status;
+  } cases[] = {
+      {{"get-config", "--json"}, Stdout::kBroken, "write: Broken pipe\n", 1},
+      {{"get-config", "--json"}, Stdout::kClosed, "write: Bad file descriptor\n", 1},
+      {{"get-config"}, Stdout::kBroken, "", 0},
+      {{"get-status"}, Stdout::kBroken, "", 0},
+      {{"get-status", "-j"}, Stdout::kBroken, "", 0},
+      {{"get-status", "-j"}, Stdout::kClosed, "", 0},
+      {{"get-link-code"}, Stdout::kBroken, "", 0},
+      {{"get-link-code", "-j"}, Stdout::kClosed, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args) + " stdout kind " +
+                 std::to_string(static_cast<int>(c.kind)));
+    Ran ran = Run(c.args, c.kind);
+    EXPECT_EQ(ran.err, c.err);
+    EXPECT_EQ(ran.status, c.status);
+  }
+}
+
+std::string Bytes(std::size_t n) {
+  std::string data(n, '\0');
+  // Frame flags and escapes included, so that stuffing is exercised too.
+  for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 7 + i / 256) % 256);
+  return data;
+}
+
+TEST_F(FileTest, UploadAndDownloadRoundTripByteForByte) {
+  for (std::size_t size : {0u, 1u, 2048u, 5000u}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const std::string data = Bytes(size);
+    const std::string n = std::to_string(size);
+    WriteFile(Path("up.bin"), data);
+    Check({
+        {{"post-file", "up.bin", "dir\\remote.bin"}, "sent up.bin (" + n + " bytes)\n", "", 0},
+    });
+    EXPECT_EQ(sim_->file("dir\\remote.bin"), data);
+    Check({
+        {{"gf", "dir\\remote.bin", "./down.bin"}, "received ./down.bin (" + n + " bytes)\n", "", 0},
+    });
+    EXPECT_EQ(ReadFile(Path("down.bin")), data);
+  }
+}
+
+TEST_F(FileTest, FileCommandFailures) {
+  WriteFile(Path("down.bin"), "old content");
+  WriteFile(Path("app.bin"), "app");
+  sim_->put_file("remote", "r");
+  gatewaysim::Fault refuse;
+  refuse.method = vrnpb::USBFRAME::FTP_POST;
+  refuse.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+  std::size_t before = Requests();
+  Check({
+      {{"get-file", "remote"}, "", "invalid usage\n", 1},
+      {{"gf", "remote", "a", "b"}, "", "invalid usage\n", 1},
+      {{"post-file", "app.bin"}, "", "invalid usage\n", 1},
+      {{"pf", "app.bin", "r", "x"}, "", "invalid usage\n", 1},
+      {{"update-app", "app.bin"}, "", "invalid usage\n", 1},
+      {{"ua", "app.bin", "app.bin", "x"}, "", "invalid usage\n", 1},
+      {{"post-file", "nosuch.bin", "r"}, "", "open nosuch.bin: No such file or directory\n", 1},
+  });
+  EXPECT_EQ(Requests(), before);
+
+  Check({{{"get-file", "missing", "down.bin"}, "", "ERROR_FILE_NOT_FOUND\n", 1}});
+  EXPECT_EQ(ReadFile(Path("down.bin")), "");  // created empty before the request
+  sim_->AddFault(refuse);
+  Check({{{"pf", "app.bin", "r"}, "", "server says: ERROR_BAD_REQUEST\n", 1}});
+}
+
+// What the gateway was asked since request number from: "post NAME" for each
+// upload (its first block) and "update NAME".
+std::vector<std::string> Operations(const gatewaysim::Simulator& sim, std::size_t from) {
+  std::vector<std::string> ops;
+  std::vector<gatewaysim::Request> requests = sim.requests();
+  for (std::size_t i = from; i < requests.size(); ++i) {
+    const vrnpb::USBFRAME& f = requests[i].frame;
+    if (f.requestmethod() == vrnpb::USBFRAME::FTP_POST && f.ftp().seqnum() == 0) {
+      ops.push_back("post " + f.ftp().filename());
+    } else if (f.requestmethod() == vrnpb::USBFRAME::FTP_UPDATE) {
+      ops.push_back("update " + f.ftp().filename());
+    }
+  }
+  return ops;
+}
+
+// Paths as a Windows user types them: on POSIX a backslash is part of a file
+// name, so these files exist in the scratch directory under those names.
+TEST_F(FileTest, UpdateAppUploadsUnderBaseNamesThenAsksForTheUpdate) {
+  std::filesystem::create_directories(Path("out/sig"));
+  WriteFile(Path("C:\\build\\fw.bin"), "firmware");
+  WriteFile(Path("D:fw.sig"), "signature");
+  WriteFile(Path("out/app.bin"), "app");
+  WriteFile(Path("out/sig/app.bin"), "app signature");
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> operations;
+    std::string stored;  // the file of the last upload, as the gateway holds it
+  } cases[] = {
+      {{"update-app", "C:\\build\\fw.bin", "D:fw.sig"},
+       {"post fw.bin", "post fw.sig", "update fw.bin"},
+       "fw.sig"},
+      {{"ua", Path("out/app.bin"), "D:fw.sig"},
+       {"post app.bin", "post fw.sig", "update app.bin"},
+       "fw.sig"},
+      // The same base name twice: the signature replaces the application.
+      {{"ua", "out/app.bin", "out/sig/app.bin"},
+       {"post app.bin", "post app.bin", "update app.bin"},
+       "app.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args));
+    std::size_t before = Requests();
+    Check({{c.args, "", "", 0}});
+    EXPECT_EQ(Operations(*sim_, before), c.operations);
+    EXPECT_EQ(sim_->file(c.stored), ReadFile(Path(c.args[2])));
+  }
+}
+
+TEST_F(FileTest, UpdateAppStopsAtTheFirstFailure) {
+  WriteFile(Path("app.bin"), "app");
+  WriteFile(Path("app.sig"), "sig");
+  gatewaysim::Fault refuse;
+  refuse.method = vrnpb::USBFRAME::FTP_UPDATE;
+  refuse.code = vrnpb::USBFRAME::ERROR_BAD_SIGNATURE;
+  sim_->AddFault(refuse);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    std::vector<std::string> operations;
+  } cases[] = {
+      {{"ua", "nosuch.bin", "app.sig"}, "open nosuch.bin: No such file or directory", {}},
+      {{"ua", "app.bin", "nosuch.sig"},
+       "open nosuch.sig: No such file or directory",
+       {"post app.bin"}},
+      {{"ua", "app.bin", "."}, "read .: Is a directory", {"post app.bin"}},
+      {{"ua", "app.bin", "app.sig"},
+       "ERROR_BAD_SIGNATURE",
+       {"post app.bin", "post app.sig", "update app.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("args: " + Joined(c.args));
+    std::size_t before = Requests();
+    Check({{c.args, "", c.err + "\n", 1}});
+    EXPECT_EQ(Operations(*sim_, before), c.operations);
+  }
+}
+
+}  // namespace
+}  // namespace vrncli::e2e

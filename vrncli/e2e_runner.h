@@ -1,0 +1,34 @@
+// Runs the built vrncli as a user runs it, for the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vrncli::e2e {
+
+struct Ran {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when the program died by a signal
+};
+
+enum class Stdout {
+  kCaptured,
+  kBroken,  // a pipe whose read end is closed
+  kClosed,  // no descriptor 1 at all
+};
+
+struct RunOptions {
+  std::vector<std::string> env;  // the whole environment, NAME=value
+  std::string cwd;               // empty: the test's own
+  Stdout stdout_kind = Stdout::kCaptured;
+};
+
+// Runs VRNCLI_BIN with args; standard input is /dev/null. Gives up on a
+// program that runs longer than 20 s.
+Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts);
+
+// args as "[a][b]" for test traces.
+std::string Joined(const std::vector<std::string>& args);
+
+}  // namespace vrncli::e2e

@@ -1,0 +1,66 @@
+#include "vrncli/trust_pool.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace vrncli {
+namespace {
+
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+
+// One PEM block as OpenSSL's reader gives it; the three buffers are its own.
+struct RawBlock {
+  char* label = nullptr;
+  char* headers = nullptr;
+  unsigned char* content = nullptr;
+  long length = 0;
+  ~RawBlock() {
+    OPENSSL_free(label);
+    OPENSSL_free(headers);
+    OPENSSL_free(content);
+  }
+};
+
+// The content parsed as exactly one certificate, or null.
+vrnusb::Certificate ParseCertificate(const unsigned char* der, long length) {
+  const unsigned char* p = der;
+  vrnusb::Certificate cert(d2i_X509(nullptr, &p, length));
+  if (cert && p != der + length) cert.reset();  // trailing bytes
+  return cert;
+}
+
+}  // namespace
+
+bool TrustPool::AppendCertsFromPEM(std::string_view pem) {
+  if (pem.size() > INT_MAX) return false;
+  std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  bool added = false;
+  // Each call reads one block; a block that fails to decode is consumed and
+  // the next one is tried, until the reader has nothing more or stalls.
+  for (std::size_t left = pem.size(); in && left > 0;) {
+    RawBlock block;
+    bool read = PEM_read_bio_ex(in.get(), &block.label, &block.headers, &block.content,
+                                &block.length, PEM_FLAG_EAY_COMPATIBLE) == 1;
+    if (read && std::string(block.label) == "CERTIFICATE" &&
+        (block.headers == nullptr || block.headers[0] == '\0')) {
+      if (auto cert = ParseCertificate(block.content, block.length)) {
+        Add(std::move(cert));
+        added = true;
+      }
+    }
+    std::size_t now_left = static_cast<std::size_t>(BIO_pending(in.get()));
+    if (now_left >= left) break;
+    left = now_left;
+  }
+  ERR_clear_error();
+  return added;
+}
+
+}  // namespace vrncli

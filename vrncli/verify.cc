@@ -1,0 +1,77 @@
+#include "vrncli/verify.h"
+
+#include <openssl/err.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+
+namespace vrncli {
+namespace {
+
+struct StoreFree {
+  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
+};
+struct StoreCtxFree {
+  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
+};
+
+vrn::Error VerifierError(int code) {
+  ERR_clear_error();
+  return vrn::Error::New(X509_verify_cert_error_string(code));
+}
+
+// A certificate without the extension allows every usage.
+bool AllowsClientAuth(X509* cert) {
+  return (X509_get_extended_key_usage(cert) & (XKU_SSL_CLIENT | XKU_ANYEKU)) != 0;
+}
+
+// The usage is checked here rather than through an OpenSSL purpose: the
+// SSL-client purpose also demands key-usage bits and Netscape certificate
+// types, which the extended key usage alone does not.
+vrn::Error CheckChainForClientAuth(X509_STORE_CTX* ctx) {
+  STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(ctx);
+  for (int i = 0; i < sk_X509_num(chain); ++i) {
+    if (!AllowsClientAuth(sk_X509_value(chain, i))) {
+      return VerifierError(X509_V_ERR_INVALID_PURPOSE);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+vrn::Error VerifyForClientAuth(X509& cert, const TrustPool& roots) {
+  std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
+  std::unique_ptr<X509_STORE_CTX, StoreCtxFree> ctx(X509_STORE_CTX_new());
+  if (!store || !ctx) return VerifierError(X509_V_ERR_OUT_OF_MEM);
+  for (const vrnusb::Certificate& root : roots.certs()) {
+    if (X509_STORE_add_cert(store.get(), root.get()) != 1) ERR_clear_error();  // a duplicate
+  }
+  // Every certificate of the pool is an anchor, also one that is not self-signed.
+  X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+  if (X509_STORE_CTX_init(ctx.get(), store.get(), &cert, nullptr) != 1) {
+    return VerifierError(X509_V_ERR_UNSPECIFIED);
+  }
+  if (X509_verify_cert(ctx.get()) != 1) return VerifierError(X509_STORE_CTX_get_error(ctx.get()));
+  return CheckChainForClientAuth(ctx.get());
+}
+
+std::string SubjectCommonName(const X509& cert) {
+  const X509_NAME* name = X509_get_subject_name(&cert);
+  int last = -1;
+  for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) last = i;
+  if (last < 0) return "";
+  const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, last));
+  unsigned char* utf8 = nullptr;
+  int len = ASN1_STRING_to_UTF8(&utf8, value);
+  if (len < 0) {
+    ERR_clear_error();
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                       static_cast<std::size_t>(ASN1_STRING_length(value)));
+  }
+  std::string text(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(len));
+  OPENSSL_free(utf8);
+  return text;
+}
+
+}  // namespace vrncli
