@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/win32_text.h"
 
 namespace vrn {
 
@@ -11,36 +12,6 @@ struct NativeFile {
 };
 
 namespace {
-
-std::string Narrow(const wchar_t* text) {
-  int len = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (len <= 1) return {};
-  std::string out(static_cast<std::size_t>(len - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), len, nullptr, nullptr);
-  return out;
-}
-
-std::wstring Widen(const std::string& text) {
-  int len = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  if (len <= 1) return {};
-  std::wstring out(static_cast<std::size_t>(len - 1), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), len);
-  return out;
-}
-
-// The system's English message for code, without its trailing CR LF.
-std::string SystemMessage(DWORD code) {
-  wchar_t* buf = nullptr;
-  DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD len = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
-                             reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
-  if (len == 0) return "Windows error " + std::to_string(code);
-  std::string text = Narrow(buf);
-  LocalFree(buf);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
 
 Error OsError(const char* op, const std::string& path, DWORD code) {
   return Error::New(std::string(op) + " " + path + ": " + SystemMessage(code));

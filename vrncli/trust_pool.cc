@@ -7,6 +7,7 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vrncli {
 namespace {
@@ -36,9 +37,30 @@ vrnusb::Certificate ParseCertificate(const unsigned char* der, long length) {
   return cert;
 }
 
+// Splits pem in front of every BEGIN line. OpenSSL's reader takes all up to
+// the next END line as the body of a block that is never closed, so a block
+// left open would otherwise swallow the well-formed block behind it.
+std::vector<std::string_view> SplitAtBeginLines(std::string_view pem) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t at = pem.find("\n-----BEGIN "); at != std::string_view::npos;
+       at = pem.find("\n-----BEGIN ", at + 1)) {
+    parts.push_back(pem.substr(start, at + 1 - start));
+    start = at + 1;
+  }
+  parts.push_back(pem.substr(start));
+  return parts;
+}
+
 }  // namespace
 
 bool TrustPool::AppendCertsFromPEM(std::string_view pem) {
+  bool added = false;
+  for (std::string_view part : SplitAtBeginLines(pem)) added |= AppendBlocks(part);
+  return added;
+}
+
+bool TrustPool::AppendBlocks(std::string_view pem) {
   if (pem.size() > INT_MAX) return false;
   std::unique_ptr<BIO, BioFree> in(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   bool added = false;

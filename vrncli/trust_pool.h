@@ -21,6 +21,9 @@ class TrustPool {
   const std::vector<vrnusb::Certificate>& certs() const { return certs_; }
 
  private:
+  // The blocks of a text holding at most one BEGIN line at a line start.
+  bool AppendBlocks(std::string_view pem);
+
   std::vector<vrnusb::Certificate> certs_;
 };
 
