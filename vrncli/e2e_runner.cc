@@ -52,7 +52,7 @@ int WaitFor(pid_t pid) {
 }  // namespace
 
 Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts) {
-  std::vector<std::string> argv_texts = {VRNCLI_BIN};
+  std::vector<std::string> argv_texts = {opts.argv0.empty() ? VRNCLI_BIN : opts.argv0};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env = opts.env;
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};

@@ -22,6 +22,7 @@ struct RunOptions {
   std::vector<std::string> env;  // the whole environment, NAME=value
   std::string cwd;               // empty: the test's own
   Stdout stdout_kind = Stdout::kCaptured;
+  std::string argv0;             // what the program sees as its path; empty: its real one
 };
 
 // Runs VRNCLI_BIN with args; standard input is /dev/null. Gives up on a

@@ -1,91 +1,24 @@
 // The built program run as a user runs it: exact standard output, standard
 // error and exit status.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tools/gateway-sim/gateway_sim.h"
+#include "vrncli/e2e_runner.h"
 
 namespace {
 
-struct Ran {
-  std::string out;
-  std::string err;
-  int status = -1;
-};
+using vrncli::e2e::Joined;
+using vrncli::e2e::Ran;
 
-std::string Joined(const std::vector<std::string>& args) {
-  std::string text;
-  for (const std::string& arg : args) text += "[" + arg + "]";
-  return text;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> ptrs;
-  for (std::string& text : texts) ptrs.push_back(text.data());
-  ptrs.push_back(nullptr);
-  return ptrs;
-}
-
-// Drains both pipes until the child closes them, for at most 20 s.
-void Drain(int out_fd, int err_fd, Ran* ran) {
-  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  std::string* sinks[2] = {&ran->out, &ran->err};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (poll(fds, 2, 100) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        sinks[i]->append(buf, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-}
-
-// Runs the program with args and exactly the environment env; argv0 is what
-// the program sees as its own path.
-Ran RunProgram(std::vector<std::string> args, std::vector<std::string> env,
-               std::string argv0 = VRNCLI_BIN) {
-  args.insert(args.begin(), argv0);
-  int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, VRNCLI_BIN, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  Ran ran;
-  if (rc == 0) Drain(out_pipe[0], err_pipe[0], &ran);
-  close(out_pipe[0]);
-  close(err_pipe[0]);
-  if (rc != 0) return ran;
-  int wstatus = 0;
-  if (waitpid(pid, &wstatus, WNOHANG) == 0) kill(pid, SIGKILL);  // hung past the drain limit
-  waitpid(pid, &wstatus, 0);
-  ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return ran;
+Ran RunProgram(const std::vector<std::string>& args, std::vector<std::string> env,
+               std::string argv0 = "") {
+  vrncli::e2e::RunOptions opts;
+  opts.env = std::move(env);
+  opts.argv0 = std::move(argv0);
+  return vrncli::e2e::RunVrncli(args, opts);
 }
 
 const std::vector<std::string> kNoGateway = {"PATH=/usr/bin:/bin"};
