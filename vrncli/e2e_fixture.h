@@ -77,7 +77,7 @@ class GatewayE2ETest : public ::testing::Test {
   }
 
   Ran Run(const std::vector<std::string>& args, Stdout kind = Stdout::kCaptured) {
-    return RunVrncli(args, {env_, dir_, kind});
+    return RunVrncli(args, {env_, dir_, kind, ""});
   }
 
   // Runs each case in the scratch directory and checks its streams and status.

@@ -7,30 +7,13 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "vrnconfig/vrnusb/cert_name.h"
 #include "vrnconfig/vrnusb/exchange.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/accessors.h"
 
 namespace vrnusb {
 namespace {
-
-// The last common name of name, in UTF-8; empty when it has none.
-std::string LastCommonName(const X509_NAME* name) {
-  int last = -1;
-  for (int i = -1; (i = X509_NAME_get_index_by_NID(name, NID_commonName, i)) >= 0;) last = i;
-  if (last < 0) return "";
-  const ASN1_STRING* value = X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, last));
-  unsigned char* utf8 = nullptr;
-  int len = ASN1_STRING_to_UTF8(&utf8, value);
-  if (len < 0) {
-    // Not convertible: send the bytes as the certificate holds them.
-    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
-                       static_cast<std::size_t>(ASN1_STRING_length(value)));
-  }
-  std::string out(reinterpret_cast<char*>(utf8), static_cast<std::size_t>(len));
-  OPENSSL_free(utf8);
-  return out;
-}
 
 // The calendar year of t as the certificate states it (UTC).
 std::uint32_t Year(const ASN1_TIME* t) {
