@@ -15,8 +15,9 @@ namespace vrn {
 class SerialPort {
  public:
   // Opens and configures the port called name. On Windows a name that does
-  // not begin with a backslash is opened under the "\\.\" device prefix.
-  // Failures read "open NAME: <system message>".
+  // not begin with a backslash is opened under the "\\.\" device prefix,
+  // and a failure is the system's message for the failing call alone;
+  // elsewhere failures read "open NAME: <system message>".
   static Result<std::unique_ptr<SerialPort>> Open(const std::string& name);
 
   SerialPort(const SerialPort&) = delete;

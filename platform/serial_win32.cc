@@ -115,10 +115,12 @@ DWORD WaitMs(std::chrono::milliseconds wait) {
 Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
   std::wstring path = Widen(DevicePath(name));
   HANDLE h = CreateFileW(path.c_str(), 0xC0000000, 0, nullptr, 3, 0x40000080, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {nullptr, OsError("open", name, GetLastError())};
+  // A failed open is reported by the system's message for the failing call
+  // alone, which the callers pass on unchanged.
+  if (h == INVALID_HANDLE_VALUE) return {nullptr, Error::New(SystemMessage(GetLastError()))};
   if (DWORD code = Configure(h)) {
     CloseHandle(h);
-    return {nullptr, OsError("open", name, code)};
+    return {nullptr, Error::New(SystemMessage(code))};
   }
   auto native = std::make_unique<Native>();
   native->handle = h;

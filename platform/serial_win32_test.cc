@@ -155,7 +155,7 @@ TEST(SerialWin32OpenTest, MissingPortFailsWithTheSystemMessage) {
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
     message.pop_back();
   }
-  EXPECT_EQ(err.text(), "open COM199: " + message);
+  EXPECT_EQ(err.text(), message);
 }
 
 // The peer of this port ends with the hang-up: one run per set-up.

@@ -32,8 +32,7 @@ class ByteSource {
 
 // The reading of Iface::ReadFrame over any source: fails when no byte
 // arrives for reply_timeout.
-vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in,
-                                           std::chrono::milliseconds reply_timeout);
+vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in, std::chrono::milliseconds reply_timeout);
 
 class Iface {
  public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -141,6 +142,54 @@ TEST_F(IfaceTest, RoundTripsEveryByteValue) {
   auto [back, err] = iface_.ReadFrame();
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(Hex(back.SerializePartialAsString()), Hex(frame.SerializePartialAsString()));
+}
+
+// Hands out scripted reads: bytes, an empty read, or a failure.
+class ScriptedSource : public ByteSource {
+ public:
+  struct Step {
+    std::string bytes;
+    const char* error = nullptr;
+  };
+  explicit ScriptedSource(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  vrn::Result<std::size_t> Read(char* buf, std::size_t len, milliseconds) override {
+    if (next_ == steps_.size()) return {0, vrn::Error::New("script ran out")};
+    const Step& step = steps_[next_++];
+    if (step.error) return {0, vrn::Error::New(step.error)};
+    std::size_t n = std::min(len, step.bytes.size());
+    std::copy_n(step.bytes.data(), n, buf);
+    return {n, {}};
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+
+TEST(ReadFrameFromTest, EmptyReadsAreRepeatedAndReadErrorsPassUnchanged) {
+  struct Case {
+    const char* name;
+    std::vector<ScriptedSource::Step> steps;
+    std::string body;  // the frame read, in hex, when there is no error
+    std::string error;
+  } cases[] = {
+      {"empty reads, an escape pending across them",
+       {{Bytes("08 01 7D")}, {""}, {""}, {Bytes("F0 01 7E")}},
+       "08 01 10 01",
+       ""},
+      // The body collected so far is dropped with the failed read.
+      {"failed read",
+       {{Bytes("08 01")}, {"", "read COM5: device gone"}},
+       "",
+       "read COM5: device gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedSource source(c.steps);
+    auto [frame, err] = ReadFrameFrom(source, milliseconds(2000));
+    EXPECT_EQ(err.text(), c.error);
+    EXPECT_EQ(Hex(frame.SerializePartialAsString()), c.body);
+  }
 }
 
 TEST(IfaceTimeoutTest, SilenceAndStallsEndWithAClearError) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 #include "vrnconfig/vrnusb/client_test_sim.h"
 #include "vrnconfig/vrnusb/frame.h"
@@ -105,6 +108,15 @@ TEST_F(TransferTest, UploadOfAMissingFileOpensNoPort) {
   EXPECT_TRUE(sim_->requests().empty());
 }
 
+TEST_F(TransferTest, UploadWhoseLocalReadFailsSendsNothing) {
+  // A folder opens for reading but cannot be read.
+  std::string folder = TempPath("folder");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EXPECT_EQ(client_.PostFile("r", folder).text(), "read " + folder + ": Is a directory");
+  EXPECT_TRUE(sim_->requests().empty());
+  EXPECT_TRUE(PortIsFree());
+}
+
 TEST_F(TransferTest, DownloadRoundTrips) {
   for (std::size_t size : {0, 1, 2048, 2049, 5000}) {
     SCOPED_TRACE(size);
@@ -169,6 +181,13 @@ TEST_F(TransferTest, DownloadFailuresKeepWhatWasWritten) {
   }
 }
 
+TEST_F(TransferTest, DownloadWriteFailurePassesTheFileSystemError) {
+  sim_->put_file("a", "abc");
+  EXPECT_EQ(client_.GetFile("a", "/dev/full").text(), "write /dev/full: No space left on device");
+  EXPECT_EQ(sim_->requests().size(), 1u);
+  EXPECT_TRUE(PortIsFree());
+}
+
 TEST_F(TransferTest, DownloadWhosePortFailsLeavesAnEmptyFile) {
   std::string local = TempPath("out");
   Put(local, "earlier contents");
@@ -180,6 +199,33 @@ TEST_F(TransferTest, DownloadWhosePortFailsLeavesAnEmptyFile) {
   std::string no_dir = TempPath("no/such/dir");
   EXPECT_EQ(client_.GetFile("a", no_dir).text(), "open " + no_dir + ": No such file or directory");
   EXPECT_TRUE(sim_->requests().empty());
+}
+
+TEST_F(TransferTest, RemoteNamesGoOutUnchangedEvenEmpty) {
+  std::string empty_file = TempPath("empty");
+  Put(empty_file, "");
+  std::string local = TempPath("out");
+  using Op = std::function<void(const std::string&)>;
+  struct Case {
+    const char* name;
+    Op op;
+    std::string empty_name_body;  // the request for the empty remote name
+  } cases[] = {
+      {"upload", [&](const std::string& r) { (void)client_.PostFile(r, empty_file); },
+       Hex(Bytes("08 06 2A 8B 10 0A 00 10 00 18 00 20 01 2A 80 10") + std::string(2048, '\0'))},
+      {"download", [&](const std::string& r) { (void)client_.GetFile(r, local); },
+       "08 05 2A 04 0A 00 10 00"},
+      {"update", [&](const std::string& r) { (void)client_.UpdateAppFile(r); },
+       "08 0C 2A 02 0A 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.op("");
+    EXPECT_EQ(Bodies().back(), c.empty_name_body);
+    c.op("..\\app/dir name");
+    ASSERT_TRUE(sim_->requests().back().frame.ftp().has_filename());
+    EXPECT_EQ(sim_->requests().back().frame.ftp().filename(), "..\\app/dir name");
+  }
 }
 
 TEST_F(TransferTest, UpdateNamesTheUploadedFile) {
