@@ -26,7 +26,8 @@ std::string CrLfToLf(std::string_view in) {
 
 bool HalfIs(const BIGNUM* n, std::string_view half) {
   unsigned char buf[32];
-  return BN_bn2binpad(n, buf, sizeof buf) == 32 && std::string_view(reinterpret_cast<char*>(buf), 32) == half;
+  return BN_bn2binpad(n, buf, sizeof buf) == 32 &&
+         std::string_view(reinterpret_cast<char*>(buf), 32) == half;
 }
 
 }  // namespace
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!err, "a 64-byte output failed: " + err.text());
-  FUZZ_CHECK(der.size() >= 8 && der.size() <= 72, "signature of " + std::to_string(der.size()) + " bytes");
+  FUZZ_CHECK(der.size() >= 8 && der.size() <= 72,
+             "signature of " + std::to_string(der.size()) + " bytes");
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
   ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
   FUZZ_CHECK(sig != nullptr, "the signature is not DER");

@@ -35,8 +35,10 @@ TEST(DeepNestingTest, JSONDocumentsFailCleanlyOrSkip) {
        "json: cannot unmarshal array into Go value of type vrnpb.CONFIG"},
       {"open objects", Repeat("{\"a\":", kDeep), "unexpected EOF"},
       {"unknown member skipped", Repeat("{\"a\":", kDeep) + "1" + Repeat("}", kDeep), ""},
-      {"inside a known member", "{\"setup\":" + Repeat("{\"setup\":", kDeep) + "1" + Repeat("}", kDeep + 1), ""},
-      {"array in a known member", "{\"setup\":{\"mode\":" + Repeat("[", kDeep) + Repeat("]", kDeep) + "}}",
+      {"inside a known member",
+       "{\"setup\":" + Repeat("{\"setup\":", kDeep) + "1" + Repeat("}", kDeep + 1), ""},
+      {"array in a known member",
+       "{\"setup\":{\"mode\":" + Repeat("[", kDeep) + Repeat("]", kDeep) + "}}",
        "json: cannot unmarshal array into Go struct field SETUP.setup.mode of type string"},
   };
   for (const Case& c : cases) {
