@@ -80,7 +80,7 @@ std::string PublicKeyPem() {
 }
 
 // Signs digest as a prehashed value and gives r||s, 32 bytes each.
-std::string SignRaw(const std::string& digest) {
+std::string SignOnce(const std::string& digest) {
   EVP_PKEY* key = LoadKey();
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
   size_t len = 0;
@@ -100,6 +100,17 @@ std::string SignRaw(const std::string& digest) {
   EVP_PKEY_CTX_free(ctx);
   EVP_PKEY_free(key);
   return std::string(reinterpret_cast<char*>(raw), sizeof raw);
+}
+
+// The reader turns CR LF into LF (a tool's output may pass through a text-mode
+// stream), so a signature holding the pair by chance (about 1 in 1000) would
+// come out a byte short; ECDSA is randomised, so draw another.
+std::string SignRaw(const std::string& digest) {
+  std::string raw;
+  do {
+    raw = SignOnce(digest);
+  } while (raw.find("\r\n") != std::string::npos);
+  return raw;
 }
 
 std::string WithCrLf(const std::string& text) {
@@ -197,7 +208,12 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
   if (mode == "bigoutput") std::cerr << Megabytes('y');
   std::string hex = Env("FAKE_OPENSC_OUTPUT_HEX");
   std::string sig = std::getenv("FAKE_OPENSC_OUTPUT_HEX") != nullptr ? Unhex(hex) : SignRaw(data);
-  if (mode == "wronglen") sig += '\n';
+  if (mode == "wronglen") {
+    // A signature ending in CR would pair with the LF and shrink back to 64
+    // bytes; the mode promises 65.
+    if (!sig.empty() && sig.back() == '\r') sig.back() = '\0';
+    sig += '\n';
+  }
   Out(sig);
   return 0;
 }
