@@ -28,10 +28,10 @@ vrn::Result<std::uint32_t> ParseMagic(const std::string& text) {
   return {static_cast<std::uint32_t>(v), {}};
 }
 
-vrn::Result<Fault> ParseFail(const std::string& spec) {
-  auto eq = spec.find('=');
-  if (eq == std::string::npos) return {{}, Bad("--fail wants KIND=CODE: " + spec)};
-  std::string kind = spec.substr(0, eq), code = spec.substr(eq + 1);
+vrn::Result<Fault> ParseFail(const std::string& arg) {
+  auto eq = arg.find('=');
+  if (eq == std::string::npos) return {{}, Bad("--fail wants KIND=CODE: " + arg)};
+  std::string kind = arg.substr(0, eq), code = arg.substr(eq + 1);
   Fault fault{.action = Fault::kResponseCode, .times = Fault::kEvery};
   vrnpb::USBFRAME::RequestMethod method;
   if (kind != "ANY") {
