@@ -2,6 +2,8 @@
 // error and exit status.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,64 +26,14 @@ Ran RunProgram(const std::vector<std::string>& args, std::vector<std::string> en
 const std::vector<std::string> kNoGateway = {"PATH=/usr/bin:/bin"};
 const std::vector<std::string> kAnyPort = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=/dev/null"};
 
-const char kAppHelp[] =
-    "NAME:\n"
-    "   vrncli - varnel interface\n"
-    "\n"
-    "USAGE:\n"
-    "   vrncli [global options] command [command options] [arguments...]\n"
-    "   \n"
-    "VERSION:\n"
-    "   1.1.0\n"
-    "   \n"
-    "COMMANDS:\n"
-    "     get-config, gc\tget gateway config\n"
-    "     set-config, sc\tset gateway config\n"
-    "     get-status, gs\tget gateway status\n"
-    "     get-file, gf\tget a file from the gateway\n"
-    "     post-file, pf\tpost a file to the gateway\n"
-    "     update-app, ua\tupdate app on gateway with specified file and signature\n"
-    "     get-link-code, glc\tget a link code\n"
-    "     gen-cert, cert\tGenerate and Sign the Chip Certificate\n"
-    "     get-cert\t\tGet Certificate from the Chip Certificate\n"
-    "     validate-cert, vc\tValidate the Chip Certificate\n"
-    "     reboot\t\tReboot Gateway\n"
-    "     restart-app\tRestart Gateway Application\n"
-    "\n"
-    "GLOBAL OPTIONS:\n"
-    "   --debug, -d\t\tprint debug information\n"
-    "   --interactive, -i\trun interactive mode\n"
-    "   --help, -h\t\tshow help\n"
-    "   --version, -v\tprint the version\n"
-    "   \n";
+// The two big screens, byte for byte (TABs included), as golden files.
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(VRNCLI_TESTDATA_DIR) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
-const char kCommandListHelp[] =
-    "NAME:\n"
-    "   vrncli - varnel interface\n"
-    "\n"
-    "USAGE:\n"
-    "   vrncli command [command options] [arguments...]\n"
-    "\n"
-    "COMMANDS:\n"
-    "     get-config, gc\tget gateway config\n"
-    "     set-config, sc\tset gateway config\n"
-    "     get-status, gs\tget gateway status\n"
-    "     get-file, gf\tget a file from the gateway\n"
-    "     post-file, pf\tpost a file to the gateway\n"
-    "     update-app, ua\tupdate app on gateway with specified file and signature\n"
-    "     get-link-code, glc\tget a link code\n"
-    "     gen-cert, cert\tGenerate and Sign the Chip Certificate\n"
-    "     get-cert\t\tGet Certificate from the Chip Certificate\n"
-    "     validate-cert, vc\tValidate the Chip Certificate\n"
-    "     reboot\t\tReboot Gateway\n"
-    "     restart-app\tRestart Gateway Application\n"
-    "\n"
-    "OPTIONS:\n"
-    "   --debug, -d\t\tprint debug information\n"
-    "   --interactive, -i\trun interactive mode\n"
-    "   --help, -h\t\tshow help\n"
-    "   --version, -v\tprint the version\n"
-    "   \n";
+const std::string kAppHelp = Golden("app-help.golden");
+const std::string kCommandListHelp = Golden("command-list-help.golden");
 
 // A command help from its name line, its usage line and its one option line
 // (empty for a command without flags of its own).
