@@ -240,5 +240,35 @@ TEST_F(TransferTest, UpdateNamesTheUploadedFile) {
   EXPECT_TRUE(PortIsFree());
 }
 
+// The gateway goes away in the middle of a transfer: the exchange fails at
+// once with the read error, long before the reply timeout, and a download
+// keeps the blocks written before.
+TEST_F(TransferTest, HangUpMidTransferFailsAtOnce) {
+  Put(TempPath("up"), Data(5000));
+  struct Case {
+    const char* name;
+    std::function<vrn::Error()> transfer;
+    std::string kept;
+  } cases[] = {
+      {"download", [&] { return client_.GetFile("big", TempPath("down")); }, Data(2048)},
+      {"upload", [&] { return client_.PostFile("up", TempPath("up")); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(gatewaysim::Options{});
+    sim_->put_file("big", Data(5000));
+    Fault hang_up = Make(Fault::kHangUp);
+    hang_up.from_block = 1;
+    sim_->AddFault(hang_up);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.transfer().text(), "read " + client_.Dev + ": Input/output error");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(sim_->requests().size(), 2u);
+    if (!c.kept.empty()) {
+      EXPECT_EQ(Get(TempPath("down")), c.kept);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vrnusb
