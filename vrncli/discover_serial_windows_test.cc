@@ -77,6 +77,9 @@ struct Case {
   std::vector<std::string> wantQueried;  // keys, in order
 };
 
+// Test listings show a case by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::string kTwoPorts = valueListing(
     kSerialComm, {"\\Device\\Serial0    REG_SZ    COM1", "\\Device\\USBSER000    REG_SZ    COM5"});
 const std::string kNotFound = "USB device could not be found";
