@@ -1,6 +1,5 @@
 #include "bench/bench_app.h"
 
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -39,7 +39,7 @@ class Runner {
   }
 
   int Run() {
-    FlagSet global(With(app_.flags, {HelpFlag(), VersionFlag()}));
+    FlagSet global(GlobalFlags(app_));
     std::vector<std::string> rest(args_.empty() ? args_.end() : args_.begin() + 1, args_.end());
     bool parsed = global.Parse(rest);
     if (std::string report = global.TwoFormsReport(); !report.empty()) {

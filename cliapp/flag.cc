@@ -149,7 +149,7 @@ std::vector<std::string> ReorderCommandArgs(const std::vector<std::string>& args
       end = i;
       break;
     }
-    if (first_flag == args.size() && args[i].size() > 1 && args[i][0] == '-') first_flag = i;
+    if (first_flag == args.size() && IsFlagArgument(args[i])) first_flag = i;
   }
   if (first_flag == args.size()) return args;
   auto at = [&](std::size_t i) { return args.begin() + static_cast<std::ptrdiff_t>(i); };

@@ -66,13 +66,6 @@ std::string FlagLines(const std::vector<Flag>& flags) {
   return text;
 }
 
-std::vector<Flag> GlobalFlags(const App& app) {
-  std::vector<Flag> flags = app.flags;
-  flags.push_back(HelpFlag());
-  flags.push_back(VersionFlag());
-  return flags;
-}
-
 std::string ArgsUsage(const std::string& args_usage) {
   return args_usage.empty() ? "[arguments...]" : args_usage;
 }
@@ -86,6 +79,13 @@ Flag VersionFlag() { return BoolFlag({"version", "v"}, "print the version"); }
 Command HelpCommand() {
   return Command{"help",      {"h"}, "Shows a list of commands or help for one command",
                  "[command]", {},    nullptr};
+}
+
+std::vector<Flag> GlobalFlags(const App& app) {
+  std::vector<Flag> flags = app.flags;
+  flags.push_back(HelpFlag());
+  flags.push_back(VersionFlag());
+  return flags;
 }
 
 std::string AlignTabs(std::string_view text) {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cliapp/app.h"
 
@@ -12,6 +13,8 @@ namespace cliapp {
 Flag HelpFlag();
 Flag VersionFlag();
 Command HelpCommand();
+// The application's flags followed by the layer's help and version flags.
+std::vector<Flag> GlobalFlags(const App& app);
 
 // Aligns the second column of each block of consecutive lines holding a TAB:
 // it starts at the first multiple of 8 past the longest first column, reached

@@ -1,6 +1,4 @@
-# The gateway's serial port, and the local files of transfers beside it.
-include(${CMAKE_CURRENT_LIST_DIR}/file.cmake)
-
+# The gateway's serial port.
 if(WIN32)
   add_library(platform_serial ${CMAKE_CURRENT_LIST_DIR}/serial_win32.cc)
 else()

@@ -114,7 +114,8 @@ DWORD WaitMs(std::chrono::milliseconds wait) {
 
 Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
   std::wstring path = Widen(DevicePath(name));
-  HANDLE h = CreateFileW(path.c_str(), 0xC0000000, 0, nullptr, 3, 0x40000080, nullptr);
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
   // A failed open is reported by the system's message for the failing call
   // alone, which the callers pass on unchanged.
   if (h == INVALID_HANDLE_VALUE) return {nullptr, Error::New(SystemMessage(GetLastError()))};
@@ -174,8 +175,8 @@ Error SerialPort::Write(std::string_view data) {
 }
 
 Error SerialPort::Flush() {
-  // Abort and clear, input and output.
-  if (!PurgeComm(native_->handle, 0x0F)) return OsError("flush", name_, GetLastError());
+  DWORD all = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+  if (!PurgeComm(native_->handle, all)) return OsError("flush", name_, GetLastError());
   return {};
 }
 

@@ -88,10 +88,7 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
 
 int Main(const std::vector<std::string>& args, vrn::Writer& out, vrn::Writer& err) {
   StartUp();
-  int status = cliapp::Run(NewApp(), args, out, err);
-  std::cout.flush();
-  std::cerr.flush();
-  return status;
+  return cliapp::Run(NewApp(), args, out, err);
 }
 
 }  // namespace vrncli

@@ -6,7 +6,7 @@ set(_disc ${CMAKE_CURRENT_LIST_DIR})
 add_library(vrncli_discovery ${_disc}/discovery.cc ${_disc}/discover_serial_windows.cc)
 if(WIN32)
   target_sources(vrncli_discovery PRIVATE ${_disc}/discovery_win32.cc)
-  target_link_libraries(vrncli_discovery PRIVATE platform_process)
+  target_link_libraries(vrncli_discovery PRIVATE platform_process platform_win32)
 else()
   target_sources(vrncli_discovery PRIVATE ${_disc}/discover_serial_posix.cc
                                           ${_disc}/discovery_posix.cc)

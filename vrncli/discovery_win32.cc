@@ -7,20 +7,12 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "platform/win32_text.h"
 #include "vrncli/discover_serial_windows.h"
 #include "vrncli/discovery.h"
 
 namespace vrncli {
 namespace {
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return "";
-  const int size = static_cast<int>(wide.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string text(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
-  return text;
-}
 
 // The full path of reg.exe, or an empty text when the system directory is unknown.
 std::string registryToolPath() {
@@ -30,7 +22,7 @@ std::string registryToolPath() {
   const UINT length = GetSystemDirectoryW(dir.data(), needed);
   if (length == 0 || length >= needed) return "";
   dir.resize(length);
-  return narrow(dir + L"\\reg.exe");
+  return vrn::Narrow(dir + L"\\reg.exe");
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,18 +19,6 @@
 namespace vrncli::e2e {
 
 inline constexpr std::uint32_t kMagic = 0x5EC0DE42;
-
-struct Case {
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

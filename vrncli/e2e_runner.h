@@ -25,11 +25,23 @@ struct RunOptions {
   std::string argv0;             // what the program sees as its path; empty: its real one
 };
 
+// One run of the program and the standard output, standard error and exit
+// status it must give.
+struct Case {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status;
+};
+
 // Runs VRNCLI_BIN with args; standard input is /dev/null. Gives up on a
 // program that runs longer than 20 s.
 Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts);
 
 // args as "[a][b]" for test traces.
 std::string Joined(const std::vector<std::string>& args);
+
+// The whole content of the file at path; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 
 }  // namespace vrncli::e2e

@@ -2,8 +2,6 @@
 // error and exit status.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 
 namespace {
 
+using vrncli::e2e::Case;
 using vrncli::e2e::Joined;
 using vrncli::e2e::Ran;
 
@@ -28,8 +27,7 @@ const std::vector<std::string> kAnyPort = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=/d
 
 // The two big screens, byte for byte (TABs included), as golden files.
 std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(VRNCLI_TESTDATA_DIR) + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return vrncli::e2e::ReadFile(std::string(VRNCLI_TESTDATA_DIR) + "/" + name);
 }
 
 const std::string kAppHelp = Golden("app-help.golden");
@@ -52,13 +50,6 @@ std::string GetConfigHelp() {
 
 const std::string kDiscoveryFailed = "USB device could not be found";
 const std::string kIncorrect = "Incorrect Usage.\n\n";
-
-struct Case {
-  std::vector<std::string> args;
-  std::string out;
-  std::string err;
-  int status;
-};
 
 void Check(const std::vector<std::string>& env, const std::vector<Case>& cases) {
   for (const Case& c : cases) {

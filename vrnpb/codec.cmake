@@ -1,9 +1,5 @@
 # The codec, the enumerations and the compressed schema descriptor.
 
-# Texts are byte sequences: the generated code of a debug build would check
-# them for UTF-8 and log the library's own complaints to standard error.
-target_compile_definitions(vrnpb_gen PRIVATE NDEBUG)
-
 # fileDescriptor0 is made at build time from the schema as written (with its
 # enumeration-typed fields), not from the int32 wire copy.
 add_executable(vrnpb_file_descriptor_gen file_descriptor_gen.cc)

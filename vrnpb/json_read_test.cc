@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vrnpb/json_write.h"
 #include "vrnpb/render_testing.h"
 #include "vrnpb/text.h"

@@ -23,7 +23,9 @@ class JSONScanner {
     kError,         // a syntax error; see error()
   };
 
-  // Takes the next byte. After kEnd or kError the scanner must be reset.
+  // Takes the next byte. Once the value has ended, white space gives kEnd, and
+  // so does the first other byte, which also sets error() ("... after
+  // top-level value"). After an error every byte gives kError.
   Op Step(unsigned char c);
 
   // True once the top-level value is complete.

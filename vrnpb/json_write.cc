@@ -13,10 +13,9 @@ using google::protobuf::Reflection;
 // '<', '>' and '&' are escaped so the line is safe to embed in HTML.
 bool NeedsUnicodeEscape(unsigned char b) { return b < 0x20 || b == '<' || b == '>' || b == '&'; }
 
-void AppendUnicodeEscape(std::string* out, unsigned v) {
-  static constexpr char kHex[] = "0123456789abcdef";
+void AppendUnicodeEscape(std::string* out, char32_t v) {
   out->append("\\u");
-  for (int shift = 12; shift >= 0; shift -= 4) out->push_back(kHex[(v >> shift) & 0xF]);
+  AppendHex(out, v, 4);
 }
 
 void AppendASCII(std::string* out, unsigned char b) {
@@ -102,6 +101,12 @@ vrn::Error WriteLine(std::string line, vrn::Writer& out) {
   return out.Write(line);
 }
 
+vrn::Error WriteObjectLine(const Message& m, vrn::Writer& out) {
+  std::string line;
+  AppendObject(&line, m);
+  return WriteLine(std::move(line), out);
+}
+
 }  // namespace
 
 void AppendJSONString(std::string* out, std::string_view text) {
@@ -131,15 +136,11 @@ void AppendJSONMemberName(std::string* out, std::string_view name) {
 }
 
 vrn::Error writeJSON(const CONFIG& config, vrn::Writer& out) {
-  std::string line;
-  AppendObject(&line, config);
-  return WriteLine(std::move(line), out);
+  return WriteObjectLine(config, out);
 }
 
 vrn::Error writeJSON(const STATUS& status, vrn::Writer& out) {
-  std::string line;
-  AppendObject(&line, status);
-  return WriteLine(std::move(line), out);
+  return WriteObjectLine(status, out);
 }
 
 vrn::Error writeJSON(const LinkCodeRecord& record, vrn::Writer& out) {

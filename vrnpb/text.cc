@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "google/protobuf/unknown_field_set.h"
 #include "vrnpb/enums.h"
 #include "vrnpb/utf8.h"
 #include "vrnpb/vrnpb.pb.h"
@@ -13,6 +14,8 @@ namespace {
 
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
+using google::protobuf::UnknownField;
+using google::protobuf::UnknownFieldSet;
 
 constexpr std::size_t kTextBufferSize = 4096;
 
@@ -147,43 +150,31 @@ std::string ScalarText(const Message& m, const FieldDescriptor* f, int index) {
   }
 }
 
-// Reads the unknown-field bytes of a message; they come from a decoded
-// message, so they are well-formed, but a short read still ends the walk.
-class WireReader {
- public:
-  explicit WireReader(std::string_view data) : data_(data) {}
-  bool done() const { return data_.empty(); }
+std::size_t EncodedSize(const UnknownFieldSet& set) {
+  std::string bytes;
+  set.SerializeToString(&bytes);
+  return bytes.size();
+}
 
-  bool Varint(std::uint64_t* v) {
-    *v = 0;
-    for (int shift = 0; shift < 64 && !data_.empty(); shift += 7) {
-      auto b = static_cast<unsigned char>(data_[0]);
-      data_.remove_prefix(1);
-      *v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
-      if (b < 0x80) return true;
+// The value of an unknown field that is not a group: numbers in decimal as
+// unsigned, bytes quoted like texts of unknown meaning.
+std::string UnknownValue(const UnknownField& f) {
+  switch (f.type()) {
+    case UnknownField::TYPE_VARINT:
+      return std::to_string(f.varint());
+    case UnknownField::TYPE_FIXED32:
+      return std::to_string(f.fixed32());
+    case UnknownField::TYPE_FIXED64:
+      return std::to_string(f.fixed64());
+    case UnknownField::TYPE_LENGTH_DELIMITED: {
+      std::string quoted;
+      AppendQuoted(&quoted, f.length_delimited(), /*del_as_hex=*/false);
+      return quoted;
     }
-    return false;
+    default:
+      return "";  // groups are written by the caller
   }
-
-  bool Fixed(int size, std::uint64_t* v) {
-    if (data_.size() < static_cast<std::size_t>(size)) return false;
-    *v = 0;
-    for (int i = size - 1; i >= 0; --i) *v = (*v << 8) | static_cast<unsigned char>(data_[i]);
-    data_.remove_prefix(size);
-    return true;
-  }
-
-  bool Bytes(std::string_view* v) {
-    std::uint64_t len;
-    if (!Varint(&len) || len > data_.size()) return false;
-    *v = data_.substr(0, len);
-    data_.remove_prefix(len);
-    return true;
-  }
-
- private:
-  std::string_view data_;
-};
+}
 
 class TextRenderer {
  public:
@@ -200,9 +191,13 @@ class TextRenderer {
         FieldLine(m, f, -1);
       }
     }
-    std::string unknown;
-    r->GetUnknownFields(m).SerializeToString(&unknown);
-    if (!unknown.empty()) UnknownFields(unknown);
+    const UnknownFieldSet& unknown = r->GetUnknownFields(m);
+    if (unknown.empty()) return;
+    if (!p_.compact()) {
+      p_.Put("/* " + std::to_string(EncodedSize(unknown)) + " unknown bytes */");
+      p_.EndLine();
+    }
+    UnknownFields(unknown);
   }
 
  private:
@@ -223,58 +218,26 @@ class TextRenderer {
     p_.EndLine();
   }
 
-  void UnknownFields(std::string_view data) {
-    if (!p_.compact()) {
-      p_.Put("/* " + std::to_string(data.size()) + " unknown bytes */");
-      p_.EndLine();
-    }
-    WireReader in(data);
-    while (!in.done() && !p_.failed()) {
-      std::uint64_t key;
-      if (!in.Varint(&key) || !UnknownField(&in, key)) return;
-    }
+  void UnknownFields(const UnknownFieldSet& set) {
+    for (int i = 0; i < set.field_count() && !p_.failed(); ++i) UnknownFieldLine(set.field(i));
   }
 
-  // One field line, or the "}" line that ends a group.
-  bool UnknownField(WireReader* in, std::uint64_t key) {
-    int wire_type = static_cast<int>(key & 7);
-    if (wire_type == 4) {
+  // One field line, or a group between "N {" and "}" lines.
+  void UnknownFieldLine(const UnknownField& f) {
+    p_.Put(std::to_string(f.number()));
+    if (f.type() == UnknownField::TYPE_GROUP) {
+      p_.Put(" {");
+      p_.EndLine();
+      p_.Indent();
+      UnknownFields(f.group());
       p_.Outdent();
       p_.Put("}");
       p_.EndLine();
-      return true;
+      return;
     }
-    p_.Put(std::to_string(key >> 3));
-    if (wire_type != 3) p_.Put(":");
-    if (!p_.compact() || wire_type == 3) p_.Put(" ");
-    std::uint64_t v;
-    std::string_view bytes;
-    switch (wire_type) {
-      case 0:
-        if (!in->Varint(&v)) return false;
-        p_.Put(std::to_string(v));
-        break;
-      case 1:
-      case 5:
-        if (!in->Fixed(wire_type == 1 ? 8 : 4, &v)) return false;
-        p_.Put(std::to_string(v));
-        break;
-      case 2: {
-        if (!in->Bytes(&bytes)) return false;
-        std::string quoted;
-        AppendQuoted(&quoted, bytes, /*del_as_hex=*/false);
-        p_.Put(quoted);
-        break;
-      }
-      case 3:
-        p_.Put("{");
-        p_.Indent();
-        break;
-      default:
-        return false;
-    }
+    p_.Put(p_.compact() ? ":" : ": ");
+    p_.Put(UnknownValue(f));
     p_.EndLine();
-    return true;
   }
 
   TextPrinter& p_;

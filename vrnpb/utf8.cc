@@ -60,12 +60,6 @@ constexpr RuneRange kNotPrintable[] = {
     {0x323B0, 0xE0001}, {0xE0020, 0xE00FF}, {0xE01F0, 0x10FFFF},
 };
 
-void AppendHex(std::string* out, char32_t v, int digits) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out->push_back(kHex[(v >> shift) & 0xF]);
-}
-
 void AppendEscapedRune(std::string* out, char32_t r, bool del_as_hex) {
   switch (r) {
     case '\a':
@@ -120,6 +114,12 @@ DecodedRune DecodeRune(std::string_view s) {
   auto b0 = static_cast<unsigned char>(s[0]);
   if (b0 < 0x80) return {b0, 1, true};
   return DecodeMultiByte(s, b0);
+}
+
+void AppendHex(std::string* out, char32_t v, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+    out->push_back(kHex[(v >> shift) & 0xF]);
 }
 
 void AppendRune(std::string* out, char32_t r) {

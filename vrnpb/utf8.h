@@ -24,6 +24,9 @@ DecodedRune DecodeRune(std::string_view s);
 // Appends r encoded in UTF-8; r must be a Unicode scalar value.
 void AppendRune(std::string* out, char32_t r);
 
+// Appends the lowest `digits` hexadecimal digits of v, in lower case.
+void AppendHex(std::string* out, char32_t v, int digits);
+
 // True for the characters of the Unicode categories L, M, N, P and S, and the
 // blank U+0020. Unassigned code points count as printable except the
 // noncharacters and the large unassigned areas beyond U+323AF.

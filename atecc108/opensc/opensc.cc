@@ -14,21 +14,13 @@
 namespace opensc {
 namespace {
 
-// Runs a tool; what a failed run wrote is dropped with it.
-vrn::Result<std::string> RunTool(const std::string& program, const std::vector<std::string>& args,
-                                 std::string_view input) {
-  auto [out, err] = vrn::RunProgram(program, args, input);
-  if (err) return {"", err};
-  return {out, {}};
-}
-
 void WriteLine(std::ostream* stream, const std::string& line) {
   *stream << line << '\n';
   stream->flush();
 }
 
 // The text of the error at the root of OpenSSL's queue, which is emptied.
-std::string OpenSSLErrorText(const char* fallback) {
+std::string OpenSSLErrorText(const std::string& fallback) {
   unsigned long code = ERR_peek_error();
   ERR_clear_error();
   const char* lib = ERR_lib_error_string(code);
@@ -42,7 +34,7 @@ std::string OpenSSLErrorText(const char* fallback) {
 // nullopt.
 std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::string_view type,
                                      const char* not_type_line) {
-  auto [out, err] = RunTool(cfg.pgm_tool, {flag, cfg.key_id}, "");
+  auto [out, err] = vrn::RunProgram(cfg.pgm_tool, {flag, cfg.key_id}, "");
   if (err) {
     WriteLine(cfg.diagnostics, "err:  " + err.text());
     return std::nullopt;
@@ -53,6 +45,22 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
     return std::nullopt;
   }
   return block->bytes;
+}
+
+// The one object that der holds, parsed by d2i; otherwise null after writing
+// one line to diagnostics (what names the object in that line).
+template <typename Ptr, typename D2i>
+Ptr ParseDer(const std::string& der, D2i d2i, const std::string& what, std::ostream* diagnostics) {
+  ERR_clear_error();
+  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
+  Ptr parsed(d2i(nullptr, &p, static_cast<long>(der.size())));
+  if (!parsed) {
+    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed " + what));
+  } else if (p != reinterpret_cast<const unsigned char*>(der.data() + der.size())) {
+    WriteLine(diagnostics, "err:  trailing data after the " + what);
+    parsed.reset();
+  }
+  return parsed;
 }
 
 vrn::Result<std::string> ObtainPin(const OpenSC& cfg) {
@@ -73,16 +81,7 @@ vrnusb::PublicKey OpenSC::Public() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?");
   if (!der) return nullptr;
-  ERR_clear_error();
-  const auto* p = reinterpret_cast<const unsigned char*>(der->data());
-  vrnusb::PublicKey key(d2i_PUBKEY(nullptr, &p, static_cast<long>(der->size())));
-  if (!key) {
-    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed public key"));
-  } else if (p != reinterpret_cast<const unsigned char*>(der->data() + der->size())) {
-    WriteLine(diagnostics, "err:  trailing data after the public key");
-    key.reset();
-  }
-  return key;
+  return ParseDer<vrnusb::PublicKey>(*der, d2i_PUBKEY, "public key", diagnostics);
 }
 
 vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
@@ -90,7 +89,8 @@ vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::strin
   auto [pin, pin_err] = ObtainPin(*this);
   if (pin_err) return {"", pin_err};
   std::string input = pin + '\n' + std::string(digest);
-  auto [out, err] = RunTool(pgm_crypt, {"-s", "-k", key_id, "-R", "-f", "rs", "--pin", "-"}, input);
+  auto [out, err] =
+      vrn::RunProgram(pgm_crypt, {"-s", "-k", key_id, "-R", "-f", "rs", "--pin", "-"}, input);
   // The PIN is not left lying in freed memory.
   OPENSSL_cleanse(input.data(), input.size());
   OPENSSL_cleanse(pin.data(), pin.size());
@@ -102,16 +102,7 @@ vrnusb::Certificate OpenSC::Certificate() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?");
   if (!der) return nullptr;
-  ERR_clear_error();
-  const auto* p = reinterpret_cast<const unsigned char*>(der->data());
-  vrnusb::Certificate cert(d2i_X509(nullptr, &p, static_cast<long>(der->size())));
-  if (!cert) {
-    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed certificate"));
-  } else if (p != reinterpret_cast<const unsigned char*>(der->data() + der->size())) {
-    WriteLine(diagnostics, "err:  trailing data after the certificate");
-    cert.reset();
-  }
-  return cert;
+  return ParseDer<vrnusb::Certificate>(*der, d2i_X509, "certificate", diagnostics);
 }
 
 }  // namespace opensc

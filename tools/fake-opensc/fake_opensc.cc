@@ -184,9 +184,8 @@ int Tool(const std::vector<std::string>& args, const std::string& mode) {
 // pkcs15-crypt -s -k ID -R -f rs --pin -, the PIN line then the data on stdin.
 int Crypt(const std::vector<std::string>& args, const std::string& mode, const std::string& input) {
   size_t nl = input.find('\n');
-  std::string expected = Env("FAKE_OPENSC_EXPECT_PIN");
-  bool pin_ok = nl != std::string::npos && (std::getenv("FAKE_OPENSC_EXPECT_PIN") == nullptr ||
-                                            input.substr(0, nl) == expected);
+  const char* expected = std::getenv("FAKE_OPENSC_EXPECT_PIN");
+  bool pin_ok = nl != std::string::npos && (expected == nullptr || input.substr(0, nl) == expected);
   Log(nl == std::string::npos ? "pin missing" : pin_ok ? "pin ok" : "pin wrong");
   std::string data = nl == std::string::npos ? "" : input.substr(nl + 1);
   Log("data " + Hex(data));
@@ -206,8 +205,8 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
     return 1;
   }
   if (mode == "bigoutput") std::cerr << Megabytes('y');
-  std::string hex = Env("FAKE_OPENSC_OUTPUT_HEX");
-  std::string sig = std::getenv("FAKE_OPENSC_OUTPUT_HEX") != nullptr ? Unhex(hex) : SignRaw(data);
+  const char* hex = std::getenv("FAKE_OPENSC_OUTPUT_HEX");
+  std::string sig = hex != nullptr ? Unhex(hex) : SignRaw(data);
   if (mode == "wronglen") {
     // A signature ending in CR would pair with the LF and shrink back to 64
     // bytes; the mode promises 65.

@@ -103,16 +103,16 @@ std::string FileNameOnDisk(const std::string& name) {
   return out;
 }
 
+std::optional<std::string> FileStore::Get(const std::string& name) const {
+  std::optional<FileBlock> whole = Read(name, 0, SIZE_MAX);
+  if (!whole) return std::nullopt;
+  return std::move(whole->data);
+}
+
 vrn::Error FileStore::Put(const std::string& name, const std::string& data) {
   std::unique_ptr<FileWriter> file = Create(name);
   if (auto err = file->Append(data)) return err;
   return file->Commit();
-}
-
-std::optional<std::string> MemoryFileStore::Get(const std::string& name) const {
-  auto it = files_.find(name);
-  if (it == files_.end()) return std::nullopt;
-  return it->second;
 }
 
 std::optional<FileBlock> MemoryFileStore::Read(const std::string& name, std::uint64_t offset,
@@ -130,12 +130,6 @@ std::unique_ptr<FileWriter> MemoryFileStore::Create(const std::string& name) {
 
 std::string DirFileStore::PathOf(const std::string& name) const {
   return dir_ + "/" + FileNameOnDisk(name);
-}
-
-std::optional<std::string> DirFileStore::Get(const std::string& name) const {
-  std::optional<FileBlock> whole = Read(name, 0, SIZE_MAX);
-  if (!whole) return std::nullopt;
-  return std::move(whole->data);
 }
 
 std::optional<FileBlock> DirFileStore::Read(const std::string& name, std::uint64_t offset,

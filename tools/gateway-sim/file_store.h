@@ -33,21 +33,20 @@ class FileWriter {
 class FileStore {
  public:
   virtual ~FileStore() = default;
-  // The file's content, or unset when the store does not hold it.
-  virtual std::optional<std::string> Get(const std::string& name) const = 0;
   // Up to n bytes from offset (none past the end), or unset when the store
   // does not hold the file.
   virtual std::optional<FileBlock> Read(const std::string& name, std::uint64_t offset,
                                         std::size_t n) const = 0;
   virtual std::unique_ptr<FileWriter> Create(const std::string& name) = 0;
 
+  // The file's content, or unset when the store does not hold it.
+  std::optional<std::string> Get(const std::string& name) const;
   vrn::Error Put(const std::string& name, const std::string& data);
 };
 
 // Files in memory; any name is valid.
 class MemoryFileStore : public FileStore {
  public:
-  std::optional<std::string> Get(const std::string& name) const override;
   std::optional<FileBlock> Read(const std::string& name, std::uint64_t offset,
                                 std::size_t n) const override;
   std::unique_ptr<FileWriter> Create(const std::string& name) override;
@@ -62,7 +61,6 @@ class MemoryFileStore : public FileStore {
 class DirFileStore : public FileStore {
  public:
   explicit DirFileStore(std::string dir) : dir_(std::move(dir)) {}
-  std::optional<std::string> Get(const std::string& name) const override;
   std::optional<FileBlock> Read(const std::string& name, std::uint64_t offset,
                                 std::size_t n) const override;
   std::unique_ptr<FileWriter> Create(const std::string& name) override;

@@ -116,8 +116,11 @@ Wire Apply(const Fault& f, const Request& req, USBFRAME* reply) {
   Wire wire;
   switch (f.action) {
     case Fault::kResponseCode:
-      if (f.code) reply->set_responsecode(*f.code);
-      if (!f.code) reply->clear_responsecode();
+      if (f.code) {
+        reply->set_responsecode(*f.code);
+      } else {
+        reply->clear_responsecode();
+      }
       break;
     case Fault::kNoResponseCode:
       reply->clear_responsecode();
@@ -241,7 +244,7 @@ void Serve(Simulator::State* s) {
     for (ssize_t i = 0; i < n; ++i) {
       if (!unstuffer.Push(static_cast<unsigned char>(buf[i]))) continue;
       Wire wire = Answer(s, unstuffer.body(), &timing);
-      unstuffer.Reset();
+      unstuffer = vrnusb::FrameUnstuffer();
       if (!Send(s, wire)) return;
       timing.replied = std::chrono::steady_clock::now();
       if (s->on_exchange) s->on_exchange(timing);

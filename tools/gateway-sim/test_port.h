@@ -16,6 +16,13 @@
 
 namespace gatewaysim {
 
+// The frame marshalled and stuffed, as it goes on the wire.
+inline std::string Wire(const vrnpb::USBFRAME& frame) {
+  auto [body, err] = vrnpb::Marshal(frame);
+  EXPECT_FALSE(err) << err.text();
+  return vrnusb::StuffFrame(body);
+}
+
 class TestPort {
  public:
   explicit TestPort(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
@@ -50,9 +57,7 @@ class TestPort {
 
   // Sends req and returns the decoded reply.
   vrnpb::USBFRAME Exchange(const vrnpb::USBFRAME& req) {
-    auto [body, err] = vrnpb::Marshal(req);
-    EXPECT_FALSE(err) << err.text();
-    Write(vrnusb::StuffFrame(body));
+    Write(Wire(req));
     vrnpb::USBFRAME reply;
     auto decode_err = vrnpb::Unmarshal(Unstuff(ReadWire()), &reply);
     EXPECT_FALSE(decode_err) << decode_err.text();
@@ -72,11 +77,5 @@ class TestPort {
  private:
   int fd_;
 };
-
-inline std::string Wire(const vrnpb::USBFRAME& frame) {
-  auto [body, err] = vrnpb::Marshal(frame);
-  EXPECT_FALSE(err) << err.text();
-  return vrnusb::StuffFrame(body);
-}
 
 }  // namespace gatewaysim

@@ -10,6 +10,9 @@
 
 namespace vrnusb {
 
+// The prefix of a failed status, configuration or upload reply.
+inline constexpr std::string_view kServerSays = "server says: ";
+
 // A request of kind method with no payload and no responseCode.
 vrnpb::USBFRAME NewRequest(vrnpb::USBFRAME_RequestMethod method);
 

@@ -20,10 +20,6 @@ class FrameUnstuffer {
   // Takes one byte; true when it was the end flag and body() is complete.
   bool Push(unsigned char byte);
   const std::string& body() const { return body_; }
-  void Reset() {
-    body_.clear();
-    escape_ = false;
-  }
 
  private:
   std::string body_;

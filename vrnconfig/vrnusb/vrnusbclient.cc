@@ -7,8 +7,6 @@
 namespace vrnusb {
 namespace {
 
-constexpr std::string_view kServerSays = "server says: ";
-
 vrn::Error NoInformation() {
   return vrn::Error::New("server response did not contain any information");
 }
@@ -20,28 +18,29 @@ vrn::Result<vrnpb::USBFRAME> SingleExchange(const Client& client, const vrnpb::U
   return Exchange(iface, request);
 }
 
-}  // namespace
-
-vrn::Result<vrnpb::STATUS> Client::GetStatus() const {
-  auto [reply, err] = SingleExchange(*this, NewRequest(vrnpb::USBFRAME_RequestMethod_STATUS_GET));
+// Sends a request of kind method and returns a copy of the part of the reply
+// that part reads; a reply without that part fails.
+template <typename Part>
+vrn::Result<Part> Fetch(const Client& client, vrnpb::USBFRAME_RequestMethod method,
+                        const Part* (*part)(const vrnpb::USBFRAME*)) {
+  auto [reply, err] = SingleExchange(client, NewRequest(method));
   if (err) return {{}, err};
   if (auto cerr = CheckResponse(reply, kServerSays)) return {{}, cerr};
-  const vrnpb::STATUS* status = vrnpb::GetStatus(&reply);
-  if (status == nullptr) return {{}, NoInformation()};
-  vrnpb::STATUS copy;
-  copy.CopyFrom(*status);
+  const Part* found = part(&reply);
+  if (found == nullptr) return {{}, NoInformation()};
+  Part copy;
+  copy.CopyFrom(*found);
   return {std::move(copy), {}};
 }
 
+}  // namespace
+
+vrn::Result<vrnpb::STATUS> Client::GetStatus() const {
+  return Fetch(*this, vrnpb::USBFRAME_RequestMethod_STATUS_GET, vrnpb::GetStatus);
+}
+
 vrn::Result<vrnpb::CONFIG> Client::GetConfig() const {
-  auto [reply, err] = SingleExchange(*this, NewRequest(vrnpb::USBFRAME_RequestMethod_CONFIG_GET));
-  if (err) return {{}, err};
-  if (auto cerr = CheckResponse(reply, kServerSays)) return {{}, cerr};
-  const vrnpb::CONFIG* config = vrnpb::GetConfig(&reply);
-  if (config == nullptr) return {{}, NoInformation()};
-  vrnpb::CONFIG copy;
-  copy.CopyFrom(*config);
-  return {std::move(copy), {}};
+  return Fetch(*this, vrnpb::USBFRAME_RequestMethod_CONFIG_GET, vrnpb::GetConfig);
 }
 
 vrn::Error Client::SetConfig(const vrnpb::CONFIG& config) const {

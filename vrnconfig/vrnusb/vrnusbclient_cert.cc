@@ -1,7 +1,6 @@
 // The certificate exchange: GENCERT, the signer, SIGNCERT; and GETCERT.
 #include <openssl/asn1.h>
 #include <openssl/err.h>
-#include <openssl/objects.h>
 
 #include <cctype>
 #include <cstdlib>

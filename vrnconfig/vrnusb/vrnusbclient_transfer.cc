@@ -41,7 +41,7 @@ vrn::Error Client::PostFile(const std::string& remoteFilename,
     if (rerr) return rerr;
     auto [reply, err] = Exchange(iface, request);
     if (err) return err;
-    if (auto cerr = CheckResponse(reply, "server says: ")) return cerr;
+    if (auto cerr = CheckResponse(reply, kServerSays)) return cerr;
     if (vrnpb::GetSeqNum(vrnpb::GetFtp(&reply)) != seq) return vrn::Error::New("sequence error");
     if (request.ftp().eof()) return {};
   }
