@@ -30,9 +30,8 @@ cliapp::Outcome updateAppAction(const cliapp::Context& ctx) { return Outcome(upd
 
 cliapp::Outcome getLinkCodeAction(const cliapp::Context& ctx) { return Outcome(getLinkCode(ctx)); }
 
-cliapp::Outcome generateCertificate(const cliapp::Context& ctx) {
-  return Outcome(genCert(ctx.out()));
-}
+// The body takes no run context: gen-cert has neither flags nor arguments.
+cliapp::Outcome generateCertificate(const cliapp::Context&) { return Outcome(genCert()); }
 
 cliapp::Outcome getCertificate(const cliapp::Context& ctx) { return Outcome(getCert(ctx.out())); }
 

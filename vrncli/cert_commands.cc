@@ -68,7 +68,7 @@ vrn::Result<TrustPool> Roots(const std::string& path) {
 
 }  // namespace
 
-vrn::Error genCert(vrn::Writer&) {
+vrn::Error genCert() {
   vrnusb::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
   return client.GenerateCertificate(openSC, *card);

@@ -20,7 +20,7 @@ vrn::Error getFile(const cliapp::Context& ctx);
 vrn::Error postFile(const cliapp::Context& ctx);
 vrn::Error updateApp(const cliapp::Context& ctx);
 
-vrn::Error genCert(vrn::Writer& out);
+vrn::Error genCert();
 vrn::Error getCert(vrn::Writer& out);
 vrn::Error validateCert(const cliapp::Context& ctx);
 
