@@ -70,6 +70,10 @@ TEST_F(ConfigTest, SetConfigReadsTheFileOrTheOneArgumentBeforeSending) {
       {{"sc", ""}, "EOF", ""},
       {{"sc", "{"}, "unexpected EOF", ""},
       {{"sc", "{]"}, "invalid character ']' looking for beginning of object key string", ""},
+      {{"sc", "[]"}, "json: cannot unmarshal array into value of type vrnpb.CONFIG", ""},
+      {{"sc", "{\"wifi\":{\"strength\":-1}}"},
+       "json: cannot unmarshal number -1 into field SERVICE.wifi.strength of type uint32",
+       ""},
       {{"sc", "-f", "nosuch.json", "{}"}, "open nosuch.json: No such file or directory", ""},
       {{"sc", "-f", dir_}, "read " + dir_ + ": Is a directory", ""},
   };

@@ -128,7 +128,7 @@ class ValueDecoder {
     Kind k = PeekKind();
     if (k == Kind::kNull) return {};
     if (k != Kind::kObject) {
-      return vrn::Error::New("json: cannot unmarshal " + KindName(k) + " into Go value of type " +
+      return vrn::Error::New("json: cannot unmarshal " + KindName(k) + " into value of type " +
                              msg->GetDescriptor()->full_name());
     }
     return DecodeObject(msg);
@@ -233,7 +233,7 @@ class ValueDecoder {
   vrn::Error Mismatch(const std::string& found, const Message& msg, const std::string& type) {
     std::string path;
     for (std::string_view name : path_) (path += '.') += name;
-    return vrn::Error::New("json: cannot unmarshal " + found + " into Go struct field " +
+    return vrn::Error::New("json: cannot unmarshal " + found + " into field " +
                            msg.GetDescriptor()->name() + path + " of type " + type);
   }
 

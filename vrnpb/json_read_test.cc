@@ -155,7 +155,7 @@ TEST(ReadConfigJSON, FailsOnStreamsWithoutACompleteValue) {
   for (const Case& c : cases) EXPECT_EQ(ReadError(c.doc), c.error) << c.doc;
 }
 
-TEST(ReadConfigJSON, ReportsSyntaxErrorsLikeGo) {
+TEST(ReadConfigJSON, ReportsSyntaxErrors) {
   struct Case {
     std::string doc, error;
   };
@@ -193,32 +193,30 @@ TEST(ReadConfigJSON, ReportsTypeMismatches) {
   };
   const std::string prefix = "json: cannot unmarshal ";
   const Case cases[] = {
-      {"[]", "array into Go value of type vrnpb.CONFIG"},
-      {R"("x")", "string into Go value of type vrnpb.CONFIG"},
-      {"12", "number into Go value of type vrnpb.CONFIG"},
-      {"true", "bool into Go value of type vrnpb.CONFIG"},
-      {R"({"setup":"auto"})", "string into Go struct field CONFIG.setup of type vrnpb.SETUP"},
-      {R"({"wifi":[]})", "array into Go struct field CONFIG.wifi of type vrnpb.SERVICE"},
-      {R"({"setup":{"mode":1}})", "number into Go struct field SETUP.setup.mode of type string"},
-      {R"({"SETUP":{"mode":true}})", "bool into Go struct field SETUP.setup.mode of type string"},
-      {R"({"wifi":{"strength":"70"}})",
-       "string into Go struct field SERVICE.wifi.strength of type uint32"},
+      {"[]", "array into value of type vrnpb.CONFIG"},
+      {R"("x")", "string into value of type vrnpb.CONFIG"},
+      {"12", "number into value of type vrnpb.CONFIG"},
+      {"true", "bool into value of type vrnpb.CONFIG"},
+      {R"({"setup":"auto"})", "string into field CONFIG.setup of type vrnpb.SETUP"},
+      {R"({"wifi":[]})", "array into field CONFIG.wifi of type vrnpb.SERVICE"},
+      {R"({"setup":{"mode":1}})", "number into field SETUP.setup.mode of type string"},
+      {R"({"SETUP":{"mode":true}})", "bool into field SETUP.setup.mode of type string"},
+      {R"({"wifi":{"strength":"70"}})", "string into field SERVICE.wifi.strength of type uint32"},
       {R"({"wifi":{"strength":4294967296}})",
-       "number 4294967296 into Go struct field SERVICE.wifi.strength of type uint32"},
-      {R"({"cell":{"strength":-1}})",
-       "number -1 into Go struct field SERVICE.cell.strength of type uint32"},
+       "number 4294967296 into field SERVICE.wifi.strength of type uint32"},
+      {R"({"cell":{"strength":-1}})", "number -1 into field SERVICE.cell.strength of type uint32"},
       {R"({"cell":{"strength":1.0}})",
-       "number 1.0 into Go struct field SERVICE.cell.strength of type uint32"},
+       "number 1.0 into field SERVICE.cell.strength of type uint32"},
       {R"({"cell":{"strength":1e2}})",
-       "number 1e2 into Go struct field SERVICE.cell.strength of type uint32"},
+       "number 1e2 into field SERVICE.cell.strength of type uint32"},
       {R"({"factory":{"magicKey":{}}})",
-       "object into Go struct field FACTORY.factory.magicKey of type uint32"},
+       "object into field FACTORY.factory.magicKey of type uint32"},
       {R"({"wifi":{"nameservers":"a"}})",
-       "string into Go struct field SERVICE.wifi.nameservers of type []string"},
+       "string into field SERVICE.wifi.nameservers of type []string"},
       {R"({"wifi":{"nameservers":["a",1]}})",
-       "number into Go struct field SERVICE.wifi.nameservers of type string"},
+       "number into field SERVICE.wifi.nameservers of type string"},
       {R"({"wifi":{"nameservers":[["a"]]}})",
-       "array into Go struct field SERVICE.wifi.nameservers of type string"},
+       "array into field SERVICE.wifi.nameservers of type string"},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadError(c.doc), prefix + c.error) << c.doc;
 }
@@ -238,7 +236,7 @@ TEST(ReadConfigJSON, TakesOnlyWhatItNeedsFromTheStream) {
   EXPECT_EQ(literal.reads, 3);
   ChunkedReader number("7", 3);
   EXPECT_EQ(readConfigJSON(number, &c).text(),
-            "json: cannot unmarshal number into Go value of type vrnpb.CONFIG");
+            "json: cannot unmarshal number into value of type vrnpb.CONFIG");
 }
 
 TEST(ReadConfigJSON, PassesReadErrorsOnUnchanged) {

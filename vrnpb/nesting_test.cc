@@ -32,14 +32,14 @@ TEST(DeepNestingTest, JSONDocumentsFailCleanlyOrSkip) {
   } cases[] = {
       {"open arrays", Repeat("[", kDeep), "unexpected EOF"},
       {"closed arrays", Repeat("[", kDeep) + Repeat("]", kDeep),
-       "json: cannot unmarshal array into Go value of type vrnpb.CONFIG"},
+       "json: cannot unmarshal array into value of type vrnpb.CONFIG"},
       {"open objects", Repeat("{\"a\":", kDeep), "unexpected EOF"},
       {"unknown member skipped", Repeat("{\"a\":", kDeep) + "1" + Repeat("}", kDeep), ""},
       {"inside a known member",
        "{\"setup\":" + Repeat("{\"setup\":", kDeep) + "1" + Repeat("}", kDeep + 1), ""},
       {"array in a known member",
        "{\"setup\":{\"mode\":" + Repeat("[", kDeep) + Repeat("]", kDeep) + "}}",
-       "json: cannot unmarshal array into Go struct field SETUP.setup.mode of type string"},
+       "json: cannot unmarshal array into field SETUP.setup.mode of type string"},
   };
   for (const Case& c : cases) {
     vrn::StringReader in(c.document);
