@@ -1,8 +1,6 @@
 # Process start: the OS calls per platform, the portable texts and quoting
 # beside them.
-add_library(platform_process
-  ${CMAKE_CURRENT_LIST_DIR}/process_common.cc
-  ${CMAKE_CURRENT_LIST_DIR}/process_text.cc)
+add_library(platform_process ${CMAKE_CURRENT_LIST_DIR}/process_text.cc)
 # Asking for a secret on the terminal (the smart card's PIN).
 add_library(platform_terminal)
 if(WIN32)

@@ -24,12 +24,8 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
 
 // The program name found in the first absolute entry of PATH that holds it,
 // as a full path, or an empty text. Relative and empty entries are passed
-// over so that the current directory never supplies a program.
+// over so that the current directory never supplies a program. Not built for
+// Windows, where every program run has a fixed path.
 std::string LookPath(std::string_view name);
-
-// RunProgram on the program that LookPath finds for name; when none is found
-// it fails as a program that is not at its path.
-Result<std::string> RunFromPath(std::string_view name, const std::vector<std::string>& args,
-                                std::string_view input);
 
 }  // namespace vrn

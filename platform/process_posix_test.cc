@@ -183,17 +183,15 @@ TEST_F(ProcessTest, LookPathTakesFirstAbsoluteEntryHoldingAnExecutable) {
 
   setenv("PATH", ("::.:a:" + dir + "/a:" + dir + "/b/:" + dir + "/c").c_str(), 1);
   std::string found = LookPath("tool");
-  auto [out, err] = RunFromPath("tool", {}, "");
+  auto [out, err] = RunProgram(found, {}, "");
   setenv("PATH", ".:b", 1);
   std::string relative_only = LookPath("tool");
-  auto missing = RunFromPath("tool", {}, "");
 
   std::filesystem::current_path(old);
   setenv("PATH", saved_path.c_str(), 1);
   EXPECT_EQ(found, dir + "/b/tool");
   EXPECT_EQ(out, "from-b\n");
   EXPECT_EQ(relative_only, "");
-  EXPECT_EQ(missing.err.text(), R"(exec: "tool": file does not exist)");
   EXPECT_EQ(LookPath("b/tool"), "");
 }
 

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstddef>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/process.h"
@@ -105,31 +104,6 @@ Error Wait(HANDLE process) {
   return {};
 }
 
-bool IsFile(const std::wstring& path) {
-  DWORD attrs = GetFileAttributesW(path.c_str());
-  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-bool IsAbsolute(std::string_view dir) {
-  if (dir.size() >= 3 && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')) return true;
-  return dir.size() >= 2 && (dir[0] == '\\' || dir[0] == '/') && dir[0] == dir[1];
-}
-
-std::vector<std::string> Split(std::string_view list) {
-  std::vector<std::string> parts;
-  while (!list.empty()) {
-    size_t semi = list.find(';');
-    parts.emplace_back(list.substr(0, semi));
-    list = semi == std::string_view::npos ? "" : list.substr(semi + 1);
-  }
-  return parts;
-}
-
-std::string Getenv(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr ? v : "";
-}
-
 }  // namespace
 
 Result<std::string> RunProgram(const std::string& path, const std::vector<std::string>& args,
@@ -158,24 +132,6 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
   Error wait_err = Wait(process);
   CloseHandle(process);
   return {collected, wait_err};
-}
-
-std::string LookPath(std::string_view name) {
-  if (name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return "";
-  std::vector<std::string> exts = {""};
-  if (name.find('.') == std::string_view::npos) {
-    std::string pathext = Getenv("PATHEXT");
-    exts = Split(pathext.empty() ? ".COM;.EXE;.BAT;.CMD" : pathext);
-  }
-  for (const std::string& dir : Split(Getenv("PATH"))) {
-    if (!IsAbsolute(dir)) continue;
-    char last = dir.back();
-    std::string base = dir + (last == '\\' || last == '/' ? "" : "\\") + std::string(name);
-    for (const std::string& ext : exts) {
-      if (IsFile(Widen(base + ext))) return base + ext;
-    }
-  }
-  return "";
 }
 
 }  // namespace vrn

@@ -1,5 +1,6 @@
 // Reading an enumeration value from the JSON text of one value: a value name
-// as a JSON string, or a number (which need not be named).
+// as a JSON string, or a number (which need not be named). Part of the
+// library's interface; no command calls it.
 #pragma once
 
 #include <string_view>

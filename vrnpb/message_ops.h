@@ -1,7 +1,8 @@
 // The operations that every gateway message type offers besides its accessors
 // (vrnpb/accessors.h). google::protobuf::Message is the common interface
 // through which the codec, the copy (MergeFrom into a new, empty message) and
-// the renderings take any schema message.
+// the renderings take any schema message. Part of the library's interface;
+// no command calls these operations.
 #pragma once
 
 #include <concepts>

@@ -34,7 +34,8 @@ struct Client {
   vrn::Error SetConfig(const vrnpb::CONFIG& config) const;
   vrn::Error RebootCommand() const;
   vrn::Error RestartAppCommand() const;
-  // The gateway's output for the shell command line cmd.
+  // The gateway's output for the shell command line cmd. Part of the
+  // library's interface; no command calls it.
   vrn::Result<std::string> ExecuteCommand(const std::string& cmd) const;
 
   // Uploads the local file in 2048-byte blocks, then a closing block.
