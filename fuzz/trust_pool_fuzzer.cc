@@ -1,6 +1,14 @@
-// Reads validate-cert's trust pool from an outside PEM file. The pool must
-// report a certificate taken exactly when it holds one, and text in front of a
-// well-formed certificate block must not hide that certificate.
+// Reads validate-cert's trust pool from an outside PEM file and verifies a
+// device certificate issued by the card against it. The pool must report a
+// certificate taken exactly when it holds one; text in front of a well-formed
+// certificate block must not hide that certificate; the verdict must not
+// depend on the order of the pool; and the card among the anchors, in front
+// of them or behind them, must verify the device certificate whatever else
+// the file trusts.
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -10,28 +18,93 @@
 
 #include "fuzz/fuzz_check.h"
 #include "vrncli/trust_pool.h"
+#include "vrncli/verify.h"
 
 namespace {
 
-std::string CardCertificatePEM() {
-  std::ifstream in(VRN_TESTDATA_DIR "/card-cert.pem", std::ios::binary);
-  std::string pem{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  FUZZ_CHECK(!pem.empty(), "card-cert.pem not found");
-  return pem;
+std::string ReadTestFile(const char* name) {
+  std::ifstream in(std::string(VRN_TESTDATA_DIR) + "/" + name, std::ios::binary);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  FUZZ_CHECK(!text.empty(), std::string(name) + " not found");
+  return text;
+}
+
+vrnusb::Certificate Copy(const vrnusb::Certificate& cert) {
+  X509_up_ref(cert.get());
+  return vrnusb::Certificate(cert.get());
+}
+
+// A client certificate of a fresh key, signed by the card and naming its
+// issuer by subject alone, as the gateway's chip makes it.
+vrnusb::Certificate DeviceCertificate(const X509& card, const std::string& card_key_pem) {
+  BIO* bio = BIO_new_mem_buf(card_key_pem.data(), static_cast<int>(card_key_pem.size()));
+  EVP_PKEY* card_key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  FUZZ_CHECK(card_key != nullptr, "card-key.pem does not parse");
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  vrnusb::Certificate cert(X509_new());
+  X509_set_version(cert.get(), X509_VERSION_3);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 30L * 24 * 3600);
+  X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("VRN-FUZZ-0001"), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), X509_get_subject_name(&card));
+  X509_set_pubkey(cert.get(), key);
+  X509_EXTENSION* eku = X509V3_EXT_conf_nid(nullptr, nullptr, NID_ext_key_usage, "clientAuth");
+  X509_add_ext(cert.get(), eku, -1);
+  X509_EXTENSION_free(eku);
+  FUZZ_CHECK(X509_sign(cert.get(), card_key, EVP_sha256()) > 0, "signing the device certificate");
+  EVP_PKEY_free(key);
+  EVP_PKEY_free(card_key);
+  return cert;
+}
+
+struct Fixture {
+  std::string card_pem = ReadTestFile("card-cert.pem");
+  vrncli::TrustPool card_pool;
+  vrnusb::Certificate device;
+
+  Fixture() {
+    FUZZ_CHECK(card_pool.AppendCertsFromPEM(card_pem), "card-cert.pem does not parse");
+    device = DeviceCertificate(*card_pool.certs()[0], ReadTestFile("card-key.pem"));
+    FUZZ_CHECK(!vrncli::VerifyForClientAuth(*device, card_pool), "the card does not verify");
+  }
+
+  const vrnusb::Certificate& card() const { return card_pool.certs()[0]; }
+};
+
+bool Verifies(const Fixture& f, const vrncli::TrustPool& pool) {
+  return !vrncli::VerifyForClientAuth(*f.device, pool);
+}
+
+void CheckVerdicts(const Fixture& f, const vrncli::TrustPool& pool) {
+  vrncli::TrustPool reversed;
+  for (auto it = pool.certs().rbegin(); it != pool.certs().rend(); ++it) reversed.Add(Copy(*it));
+  FUZZ_CHECK(Verifies(f, pool) == Verifies(f, reversed),
+             "the verdict depends on the order of the pool");
+
+  vrncli::TrustPool card_first;
+  card_first.Add(Copy(f.card()));
+  for (const auto& cert : pool.certs()) card_first.Add(Copy(cert));
+  reversed.Add(Copy(f.card()));
+  FUZZ_CHECK(Verifies(f, card_first), "anchors behind the card hide it");
+  FUZZ_CHECK(Verifies(f, reversed), "anchors in front of the card hide it");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string card = CardCertificatePEM();
+  static const Fixture fixture;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
   vrncli::TrustPool pool;
   bool added = pool.AppendCertsFromPEM(text);
   FUZZ_CHECK(added == !pool.certs().empty(), "the pool's answer does not match its content");
+  CheckVerdicts(fixture, pool);
 
   vrncli::TrustPool with_card;
-  FUZZ_CHECK(with_card.AppendCertsFromPEM(std::string(text) + "\n" + card),
+  FUZZ_CHECK(with_card.AppendCertsFromPEM(std::string(text) + "\n" + fixture.card_pem),
              "a certificate block behind other text was not taken");
   return 0;
 }

@@ -35,18 +35,17 @@ std::string OpenSSLPem(const std::string& der) {
   return pem;
 }
 
-// A self-signed CA certificate of a fresh key: a root that issued nothing.
-std::string OtherRootPem() {
+// A self-signed CA certificate of a fresh key named subject: a root that
+// issued nothing.
+std::string SelfSignedCaPem(const X509_NAME* subject) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   X509* cert = X509_new();
   X509_set_version(cert, X509_VERSION_3);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
   X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
   X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("Other Root"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
+  X509_set_subject_name(cert, subject);
+  X509_set_issuer_name(cert, subject);
   X509_set_pubkey(cert, key);
   X509_EXTENSION* ca = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "CA:TRUE");
   X509_add_ext(cert, ca, -1);
@@ -59,6 +58,25 @@ std::string OtherRootPem() {
   X509_free(cert);
   EVP_PKEY_free(key);
   return pem;
+}
+
+std::string OtherRootPem() {
+  X509_NAME* name = X509_NAME_new();
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("Other Root"), -1, -1, 0);
+  std::string pem = SelfSignedCaPem(name);
+  X509_NAME_free(name);
+  return pem;
+}
+
+// A root with the subject of the certificate in pem but a key of its own.
+std::string DecoyOfPem(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  std::string decoy = SelfSignedCaPem(X509_get_subject_name(cert));
+  X509_free(cert);
+  return decoy;
 }
 
 // The block of pem with header lines after its BEGIN line.
@@ -129,13 +147,38 @@ TEST_F(CertTest, UntrustedCertificateIsInvalidWithoutAskingForTheStatus) {
   EXPECT_EQ(Methods(*sim_, before), std::vector<int>{kGetCert});
 }
 
+// The device certificate names its issuer only by subject, so a root with the
+// card's subject and another key competes with the card for that place.
+TEST_F(CertTest, AnyTrustedIssuerVerifiesWhateverTheOrderOfTheFile) {
+  Check({{{"gen-cert"}, "", "", 0}});
+  const std::string card = ReadFile(FAKE_OPENSC_CERT);
+  const std::string decoy = DecoyOfPem(card);
+  WriteFile(Path("decoy.pem"), decoy);
+  WriteFile(Path("decoy-then-card.pem"), decoy + card);
+  WriteFile(Path("card-then-decoy.pem"), card + decoy);
+  WriteFile(Path("decoys.pem"), decoy + DecoyOfPem(card));
+  Check({
+      {{"vc", "--cert", "decoy-then-card.pem"}, "Valid\n", "", 0},
+      {{"vc", "--cert", "card-then-decoy.pem"}, "Valid\n", "", 0},
+      {{"vc", "--cert", "decoy.pem"}, "Invalid\n", "certificate signature failure\n", 1},
+      {{"vc", "--cert", "decoys.pem"}, "Invalid\n", "certificate signature failure\n", 1},
+  });
+}
+
 TEST_F(CertTest, ExpiredCertificateIsInvalid) {
   gatewaysim::Options opts = SimOptions();
   opts.validity = gatewaysim::Validity{std::time(nullptr) - 7200, std::time(nullptr) - 3600};
   StartSim(opts);
+  const std::string card = ReadFile(FAKE_OPENSC_CERT);
+  const std::string decoy = DecoyOfPem(card);
+  WriteFile(Path("decoy-then-card.pem"), decoy + card);
+  WriteFile(Path("card-then-decoy.pem"), card + decoy);
+  // The complaint is the card's, not that of a root whose key signed nothing.
   Check({
       {{"gen-cert"}, "", "", 0},
       {{"validate-cert"}, "Invalid\n", "certificate has expired\n", 1},
+      {{"vc", "--cert", "decoy-then-card.pem"}, "Invalid\n", "certificate has expired\n", 1},
+      {{"vc", "--cert", "card-then-decoy.pem"}, "Invalid\n", "certificate has expired\n", 1},
   });
 }
 
