@@ -1,6 +1,8 @@
 // Tests only: the child that process_win32_test starts. By its first argument:
 //   args     writes each further argument as UTF-8, each followed by one NUL
 //   stdin    copies standard input to standard output
+//   env      writes each entry of its environment block as UTF-8, each
+//            followed by one NUL, in the block's order
 //   exit N   writes a line to standard error and ends with status N
 // Built with -municode: the arguments come from the C runtime's own parsing
 // of the command line, as in every program that process start runs.
@@ -19,6 +21,15 @@ std::string Utf8(const wchar_t* text) {
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
   return out;  // ends in the NUL that WideCharToMultiByte wrote
+}
+
+void WriteEnvironment() {
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* p = block; *p != L'\0'; p += wcslen(p) + 1) {
+    std::string entry = Utf8(p);
+    std::fwrite(entry.data(), 1, entry.size(), stdout);
+  }
+  FreeEnvironmentStringsW(block);
 }
 
 int CopyInput() {
@@ -44,10 +55,14 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (mode == L"stdin") return CopyInput();
+  if (mode == L"env") {
+    WriteEnvironment();
+    return 0;
+  }
   if (mode == L"exit" && argc == 3) {
     std::fputs("failing on purpose\n", stderr);
     return static_cast<int>(std::wcstoul(argv[2], nullptr, 10));
   }
-  std::fputs("usage: echo_args args ARG... | stdin | exit N\n", stderr);
+  std::fputs("usage: echo_args args ARG... | stdin | env | exit N\n", stderr);
   return 2;
 }

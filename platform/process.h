@@ -14,7 +14,8 @@
 namespace vrn {
 
 // Runs the program at path with args (the arguments after the program name)
-// and returns what it wrote to standard output. The error is set when the
+// and this process's environment less the program's own settings (see
+// PassedToChild), and returns what it wrote to standard output. The error is set when the
 // program could not be started ("exec: \"path\": file does not exist" when it
 // is not at its path), ended with a non-zero status ("exit status N"), or was
 // ended by a signal. A path that names no directory is never looked up in the

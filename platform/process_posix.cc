@@ -50,8 +50,19 @@ std::string StartFailureText(const std::string& path, int err) {
   return "exec: " + GoQuote(path) + ": " + strerror(err);
 }
 
+// This process's environment as the child gets it (see PassedToChild).
+std::vector<char*> ChildEnvironment() {
+  std::vector<char*> envp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (PassedToChild(*entry, false)) envp.push_back(*entry);
+  }
+  envp.push_back(nullptr);
+  return envp;
+}
+
 // Starts path with the pipes on its standard streams. The child gets an empty
-// signal mask and the default SIGPIPE action whatever this process has.
+// signal mask, the default SIGPIPE action whatever this process has, and the
+// environment of ChildEnvironment.
 Result<pid_t> Spawn(const std::string& path, const std::vector<std::string>& args, Pipe& in,
                     Pipe& out, Pipe& err) {
   std::vector<char*> argv;
@@ -75,8 +86,9 @@ Result<pid_t> Spawn(const std::string& path, const std::vector<std::string>& arg
   posix_spawnattr_setsigdefault(&attr, &pipe_only);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+  std::vector<char*> envp = ChildEnvironment();
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return {-1, Error::New(StartFailureText(path, rc))};

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/process.h"
+
+extern char** environ;
 
 namespace vrn {
 namespace {
@@ -38,6 +41,13 @@ void EchoToBoth() {
   }
 }
 
+void PrintEnvironment() {
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    WriteAll(1, *entry);
+    WriteAll(1, {"", 1});
+  }
+}
+
 void PrintArgs() {
   std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
@@ -50,6 +60,7 @@ bool ActAsChildIfAsked() {
   std::string r = role;
   if (r == "echo") EchoToBoth();
   if (r == "args") PrintArgs();
+  if (r == "env") PrintEnvironment();
   if (r == "noread") WriteAll(1, "bye");
   if (r == "kill") raise(SIGKILL);
   if (r.rfind("exit:", 0) == 0) _exit(atoi(r.c_str() + 5));
@@ -127,6 +138,45 @@ TEST_F(ProcessTest, ArgumentsReachTheChildUntouched) {
   std::string want;
   for (const std::string& a : args) want += a + '\0';
   EXPECT_EQ(out, want);
+}
+
+std::vector<std::string> SplitAtNul(const std::string& text) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\0', start);
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+TEST_F(ProcessTest, ChildGetsTheEnvironmentWithoutTheProgramsOwnSettings) {
+  const std::vector<std::pair<std::string, std::string>> vars = {
+      {"VRNCLI_PIN", "1234"},
+      {"VRNCLI_CERT_MAGIC", "7"},
+      {"VRNCLI_PORT", "/dev/ttyACM0"},
+      {"VRNCLI_", ""},
+      {"VRNCLIX", "kept"},
+      {"X_VRNCLI_PIN", "kept"},
+      {"vrncli_pin", "another"},
+      {"EMPTY", ""},
+  };
+  for (const auto& [name, value] : vars) setenv(name.c_str(), value.c_str(), 1);
+  setenv(kChildVar, "env", 1);
+  // Every variable but those whose names begin with VRNCLI_, in order.
+  std::vector<std::string> want;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!std::string_view(*entry).starts_with("VRNCLI_")) want.push_back(*entry);
+  }
+  auto [out, err] = RunProgram(SelfPath(), {}, "");
+  for (const auto& [name, value] : vars) unsetenv(name.c_str());
+
+  ASSERT_FALSE(err) << err.text();
+  std::vector<std::string> got = SplitAtNul(out);
+  EXPECT_EQ(got, want);
+  for (const char* entry : {"VRNCLIX=kept", "X_VRNCLI_PIN=kept", "vrncli_pin=another", "EMPTY="}) {
+    EXPECT_NE(std::find(got.begin(), got.end(), entry), got.end()) << entry;
+  }
 }
 
 TEST_F(ProcessTest, EndOfChildBecomesErrorText) {

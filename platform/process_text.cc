@@ -1,5 +1,7 @@
 #include "platform/process_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -117,6 +119,16 @@ std::string WindowsCommandLine(std::string_view program, const std::vector<std::
   std::string line = "\"" + std::string(program) + "\"";
   for (const std::string& arg : args) line += " " + QuoteWindowsArg(arg);
   return line;
+}
+
+bool PassedToChild(std::string_view entry, bool names_ignore_case) {
+  constexpr std::string_view kOwnPrefix = "VRNCLI_";
+  if (entry.size() < kOwnPrefix.size()) return true;
+  auto same = [names_ignore_case](char own, char c) {
+    if (!names_ignore_case) return own == c;
+    return own == std::toupper(static_cast<unsigned char>(c));
+  };
+  return !std::equal(kOwnPrefix.begin(), kOwnPrefix.end(), entry.begin(), same);
 }
 
 }  // namespace vrn

@@ -1,6 +1,6 @@
 // The portable pieces of process start: the failure texts that messages
-// quote and the Windows command-line quoting. Kept apart from the OS calls so
-// that they are tested on every platform.
+// quote, the Windows command-line quoting and the children's environment. Kept apart from the OS
+// calls so that they are tested on every platform.
 #pragma once
 
 #include <string>
@@ -28,5 +28,11 @@ std::string QuoteWindowsArg(std::string_view arg);
 // The command line of a Windows child: the program in quotes, then each
 // argument quoted as above, separated by single blanks.
 std::string WindowsCommandLine(std::string_view program, const std::vector<std::string>& args);
+
+// Whether the environment entry (NAME=value) goes on to a child. The
+// program's own settings, every name that begins with VRNCLI_, never do: a
+// child has no use for them, and one of them is the card's PIN. Windows
+// compares names ignoring case, as it does for its own lookups.
+bool PassedToChild(std::string_view entry, bool names_ignore_case);
 
 }  // namespace vrn

@@ -56,5 +56,29 @@ TEST(WindowsCommandLineTest, QuotesProgramAndEachArgument) {
       R"(-s -k 10 -R -f rs --pin - "")");
 }
 
+TEST(PassedToChildTest, OwnSettingsStayBehind) {
+  struct Case {
+    std::string entry;
+    bool posix, windows;  // passed on with case-sensitive names, and without
+  } cases[] = {
+      {"VRNCLI_PIN=1234", false, false},
+      {"VRNCLI_CERT_MAGIC=7", false, false},
+      {"VRNCLI_=", false, false},
+      {"vrncli_pin=1234", true, false},
+      {"Vrncli_Port=COM5", true, false},
+      {"VRNCLI=x", true, true},
+      {"VRNCLIX_PIN=x", true, true},
+      {"X_VRNCLI_PIN=x", true, true},
+      {"PATH=/usr/bin:/bin", true, true},
+      {"=C:=C:\\", true, true},
+      {"VRNCLI", true, true},
+      {"", true, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PassedToChild(c.entry, false), c.posix) << c.entry;
+    EXPECT_EQ(PassedToChild(c.entry, true), c.windows) << c.entry;
+  }
+}
+
 }  // namespace
 }  // namespace vrn

@@ -3,7 +3,9 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cwchar>
 #include <thread>
 
 #include "platform/process.h"
@@ -43,7 +45,40 @@ std::string StartFailureText(const std::string& path, DWORD code) {
   return "exec: " + GoQuote(path) + ": " + SystemMessage(code);
 }
 
-// Starts the child with exactly the three given handles inherited.
+// The name of an environment entry: the text before its first '=' after the
+// first character (the system's own entries look like "=C:=C:\dir").
+std::wstring_view EntryName(std::wstring_view entry) {
+  return entry.substr(0, entry.find(L'=', 1));
+}
+
+bool NameBefore(const std::wstring& a, const std::wstring& b) {
+  std::wstring_view na = EntryName(a), nb = EntryName(b);
+  return CompareStringOrdinal(na.data(), static_cast<int>(na.size()), nb.data(),
+                              static_cast<int>(nb.size()), TRUE) == CSTR_LESS_THAN;
+}
+
+// This process's environment as the child gets it (see PassedToChild): the
+// block of NUL-ended entries, sorted by name without regard to case as
+// CreateProcessW requires, and ended by one more NUL.
+std::wstring ChildEnvironmentBlock() {
+  std::vector<std::wstring> entries;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* p = block; *p != L'\0'; p += std::wcslen(p) + 1) {
+      std::wstring entry(p);
+      if (PassedToChild(Narrow(entry), true)) entries.push_back(std::move(entry));
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  std::stable_sort(entries.begin(), entries.end(), NameBefore);
+  std::wstring out;
+  for (const std::wstring& entry : entries) out.append(entry).push_back(L'\0');
+  if (entries.empty()) out.push_back(L'\0');  // an empty block is two NULs
+  out.push_back(L'\0');
+  return out;
+}
+
+// Starts the child with exactly the three given handles inherited and the
+// environment of ChildEnvironmentBlock.
 Result<HANDLE> Start(const std::string& path, const std::vector<std::string>& args, HANDLE in,
                      HANDLE out, HANDLE err) {
   HANDLE inherited[3] = {in, out, err};
@@ -66,9 +101,10 @@ Result<HANDLE> Start(const std::string& path, const std::vector<std::string>& ar
 
   std::wstring app = Widen(path);
   std::wstring cmd = Widen(WindowsCommandLine(path, args));
+  std::wstring env = ChildEnvironmentBlock();
   PROCESS_INFORMATION pi{};
   BOOL ok = CreateProcessW(app.c_str(), cmd.data(), nullptr, nullptr, TRUE,
-                           CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                           CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, env.data(),
                            nullptr, &si.StartupInfo, &pi);
   DWORD code = ok ? 0 : GetLastError();
   DeleteProcThreadAttributeList(attrs);

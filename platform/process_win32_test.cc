@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,52 @@ TEST(ProcessWin32Test, FeedsInputAndCollectsOutputByteForByte) {
   auto [out, err] = RunProgram(EchoArgs(), {"stdin"}, input);
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(out, input);
+}
+
+std::vector<std::string> SplitAtNul(const std::string& text) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\0', start);
+    parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Name(const std::string& entry) { return entry.substr(0, entry.find('=', 1)); }
+
+bool Contains(const std::vector<std::string>& entries, const std::string& entry) {
+  for (const std::string& e : entries) {
+    if (e == entry) return true;
+  }
+  return false;
+}
+
+TEST(ProcessWin32Test, ChildGetsTheEnvironmentWithoutTheProgramsOwnSettings) {
+  const std::vector<std::pair<std::wstring, std::wstring>> vars = {
+      {L"VRNCLI_PIN", L"1234"}, {L"vrncli_cert_magic", L"7"}, {L"Vrncli_Port", L"COM5"},
+      {L"VRNCLIX", L"kept"},    {L"X_VRNCLI_PIN", L"kept"},   {L"zz_last", L"z"},
+      {L"AA_FIRST", L"a"},      {L"Caf\u00e9", L"\u20ac 1"},
+  };
+  for (const auto& [name, value] : vars) SetEnvironmentVariableW(name.c_str(), value.c_str());
+  auto [out, err] = RunProgram(EchoArgs(), {"env"}, "");
+  for (const auto& [name, value] : vars) SetEnvironmentVariableW(name.c_str(), nullptr);
+
+  ASSERT_FALSE(err) << err.text();
+  std::vector<std::string> got = SplitAtNul(out);
+  for (const char* kept : {"VRNCLIX=kept", "X_VRNCLI_PIN=kept", "zz_last=z", "AA_FIRST=a",
+                           "Caf\xc3\xa9=\xe2\x82\xac 1"}) {
+    EXPECT_TRUE(Contains(got, kept)) << kept;
+  }
+  // The order is not checked: Wine adds and moves entries of its own.
+  bool has_path = false;
+  for (const std::string& entry : got) {
+    std::string upper = Name(entry);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_FALSE(upper.starts_with("VRNCLI_")) << entry;
+    has_path = has_path || upper == "PATH";
+  }
+  EXPECT_TRUE(has_path);
 }
 
 TEST(ProcessWin32Test, RegistryToolOutputKeepsItsLineEnds) {

@@ -248,6 +248,28 @@ TEST_F(CertTest, TrustFileWithoutUsableCertificateFailsBeforeAnyRequest) {
   EXPECT_EQ(Requests(), before);
 }
 
+TEST_F(CertTest, ToolsGetNoOwnSettingAndThePinOnlyOnStandardInput) {
+  const std::string path = env_.front();
+  ASSERT_TRUE(path.starts_with("PATH="));
+  for (std::string& entry : env_) {
+    if (entry.starts_with("VRNCLI_PIN=")) entry = "VRNCLI_PIN=card pin";
+  }
+  const std::vector<std::string> fakes = {"FAKE_OPENSC_LOG=" + Path("args.log"),
+                                          "FAKE_OPENSC_ENV_LOG=" + Path("env.log"),
+                                          "FAKE_OPENSC_EXPECT_PIN=card pin"};
+  env_.insert(env_.end(), fakes.begin(), fakes.end());
+  Check({{{"gen-cert"}, "", "", 0}});
+
+  std::string tool_env = "env " + path + "\n";
+  for (const std::string& fake : fakes) tool_env += "env " + fake + "\n";
+  EXPECT_EQ(ReadFile(Path("env.log")),
+            "run pkcs15-tool\n" + tool_env + "run pkcs15-crypt\n" + tool_env);
+  // The PIN checks out, yet no argument holds it: it came on standard input.
+  std::string args = ReadFile(Path("args.log"));
+  EXPECT_NE(args.find("\npin ok\n"), std::string::npos) << args;
+  EXPECT_EQ(args.find("card pin"), std::string::npos) << args;
+}
+
 TEST_F(CertTest, CardAndGatewayFailures) {
   std::vector<std::string> plain_env = env_;
   // The card cannot be read: the signer's own line comes first, and the

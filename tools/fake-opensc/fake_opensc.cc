@@ -8,6 +8,9 @@
 //   FAKE_OPENSC_OUTPUT_HEX  pkcs15-crypt writes these bytes instead of a signature
 //   FAKE_OPENSC_LOG         file to which each run appends its arguments, the
 //                           outcome of the PIN check and the data it was given
+//   FAKE_OPENSC_ENV_LOG     file to which each run appends its name and then
+//                           its whole environment, one "env NAME=value" line
+//                           per variable
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -20,6 +23,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -46,6 +51,14 @@ std::string Unhex(const std::string& hex) {
 void Log(const std::string& line) {
   std::string path = Env("FAKE_OPENSC_LOG");
   if (!path.empty()) std::ofstream(path, std::ios::app | std::ios::binary) << line << '\n';
+}
+
+void LogEnvironment() {
+  std::string path = Env("FAKE_OPENSC_ENV_LOG");
+  if (path.empty()) return;
+  std::ofstream log(path, std::ios::app | std::ios::binary);
+  log << "run " << FAKE_OPENSC_TOOL << '\n';
+  for (char** entry = environ; *entry != nullptr; ++entry) log << "env " << *entry << '\n';
 }
 
 std::string ReadFile(const char* path) {
@@ -222,6 +235,7 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+  LogEnvironment();
   Log(std::string("run ") + FAKE_OPENSC_TOOL);
   for (const std::string& a : args) Log("arg " + a);
   std::string mode = Env("FAKE_OPENSC_MODE");
