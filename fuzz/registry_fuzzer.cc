@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     outputs.push_back(in.ConsumeRandomLengthString(512));
     return {outputs.back(), {}};
   };
-  std::ostringstream diagnostics;
+  vrn::StringWriter diagnostics;
   auto [port, err] = vrncli::discoverUSBModem(reg, "FFFF", diagnostics);
 
   for (const std::string& out : outputs) CheckLineHelpers(out);

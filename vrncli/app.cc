@@ -1,7 +1,5 @@
 #include "vrncli/app.h"
 
-#include <iostream>
-
 #include "vrncli/actions.h"
 #include "vrncli/discovery.h"
 #include "vrncli/records.h"
@@ -79,7 +77,7 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
     ctx.ShowAppHelp();
     return cliapp::Outcome::Exit(0);
   }
-  auto [port, err] = discoverPort(std::cerr);
+  auto [port, err] = discoverPort(portSetting, ctx.err());
   if (err) return cliapp::Outcome::ExitError(err.text(), 1);
   client.Dev = port;
   if (ctx.Bool("debug")) (void)ctx.err().Write("found USB device: " + port + "\n");
@@ -87,7 +85,7 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
 }
 
 int Main(const std::vector<std::string>& args, vrn::Writer& out, vrn::Writer& err) {
-  StartUp();
+  StartUp(err);
   return cliapp::Run(NewApp(), args, out, err);
 }
 

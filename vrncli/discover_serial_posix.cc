@@ -59,9 +59,9 @@ std::vector<std::string> sortedTtyNames(const fs::path& classDir) {
 
 }  // namespace
 
-vrn::Result<std::string> discoverPosixPort(const char* portSetting, const fs::path& sysRoot,
+vrn::Result<std::string> discoverPosixPort(std::string_view portSetting, const fs::path& sysRoot,
                                            std::string_view vendorId) {
-  if (portSetting != nullptr && *portSetting != '\0') return {portSetting, {}};
+  if (!portSetting.empty()) return {std::string(portSetting), {}};
   return findSysfsPort(sysRoot, vendorId);
 }
 

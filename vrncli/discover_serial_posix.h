@@ -10,9 +10,9 @@
 
 namespace vrncli {
 
-// The port named by `portSetting` (the value of VRNCLI_PORT) when it is set
-// and not empty; otherwise findSysfsPort(sysRoot, vendorId).
-vrn::Result<std::string> discoverPosixPort(const char* portSetting,
+// The port named by `portSetting` (the value of VRNCLI_PORT) when it is not
+// empty; otherwise findSysfsPort(sysRoot, vendorId).
+vrn::Result<std::string> discoverPosixPort(std::string_view portSetting,
                                            const std::filesystem::path& sysRoot,
                                            std::string_view vendorId);
 

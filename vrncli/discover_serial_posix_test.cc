@@ -104,22 +104,21 @@ TEST_F(FakeSysfs, PortSettingTakesPrecedenceWhenNotEmpty) {
   } cases[] = {
       {"/dev/pts/7", "/dev/pts/7"},
       {"", "/dev/ttyACM0"},
-      {nullptr, "/dev/ttyACM0"},
   };
   for (const auto& c : cases) {
     auto [port, err] = discoverPosixPort(c.setting, root_, "FFFF");
     EXPECT_FALSE(err) << err.text();
-    EXPECT_EQ(port, c.port) << (c.setting ? c.setting : "unset");
+    EXPECT_EQ(port, c.port) << c.setting;
   }
 }
 
-TEST(DiscoverPort, TakesThePortFromVRNCLI_PORT) {
-  ASSERT_EQ(setenv("VRNCLI_PORT", "/dev/pts/42", 1), 0);
-  auto [port, err] = discoverPort();
-  unsetenv("VRNCLI_PORT");
+TEST(DiscoverPort, TakesThePortFromTheSetting) {
+  vrn::StringWriter diagnostics;
+  auto [port, err] = discoverPort("/dev/pts/42", diagnostics);
 
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(port, "/dev/pts/42");
+  EXPECT_EQ(diagnostics.text(), "");
 }
 
 }  // namespace

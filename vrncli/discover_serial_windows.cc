@@ -91,7 +91,7 @@ std::string fieldList(const std::vector<std::string>& fields) {
 
 // The port names of the serial port listing. Its first line is the key's
 // name; every further line should be: value name, type, port name.
-std::vector<std::string> listedPorts(std::string_view listing, std::ostream& diagnostics) {
+std::vector<std::string> listedPorts(std::string_view listing, vrn::Writer& diagnostics) {
   std::vector<std::string> ports;
   const auto lines = splitCRLF(trim(listing, "\r\n"));
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -99,7 +99,7 @@ std::vector<std::string> listedPorts(std::string_view listing, std::ostream& dia
     if (fields.size() == 3) {
       ports.push_back(std::move(fields[2]));
     } else {
-      diagnostics << "Unexpected Field formatting " << fieldList(fields) << "\n";
+      (void)diagnostics.Write("Unexpected Field formatting " + fieldList(fields) + "\n");
     }
   }
   return ports;
@@ -108,21 +108,21 @@ std::vector<std::string> listedPorts(std::string_view listing, std::ostream& dia
 // The value PortName under propString, or nothing (reported) when it cannot
 // be queried or parsed.
 std::optional<std::string> instancePort(const RegistryQuery& reg, const std::string& propString,
-                                        std::ostream& diagnostics) {
+                                        vrn::Writer& diagnostics) {
   auto [output, err] = reg({"QUERY", propString, "/v", "PortName"});
   if (err) {
-    diagnostics << "Error Fetching COM Port for " << propString << ": " << err.text() << "\n";
+    (void)diagnostics.Write("Error Fetching COM Port for " + propString + ": " + err.text() + "\n");
     return std::nullopt;
   }
   // The key's name, then the value line.
   const auto properties = splitCRLF(trim(output, "\r\n"));
   if (properties.size() != 2) {
-    diagnostics << "Too many lines returned by Property Request for " << propString << "\n";
+    (void)diagnostics.Write("Too many lines returned by Property Request for " + propString + "\n");
     return std::nullopt;
   }
   auto fields = whitespaceFields(properties[1]);
   if (fields.size() != 3) {
-    diagnostics << "Unexpect Field formatting: " << properties[1] << "\n";
+    (void)diagnostics.Write("Unexpect Field formatting: " + properties[1] + "\n");
     return std::nullopt;
   }
   return std::move(fields[2]);
@@ -167,7 +167,7 @@ std::vector<std::string> whitespaceFields(std::string_view line) {
 }
 
 vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
-                                          std::ostream& diagnostics) {
+                                          vrn::Writer& diagnostics) {
   auto [instances, listErr] = reg({"QUERY", instanceKey(vendorId)});
   if (listErr) {
     return {{}, vrn::Error::New("Error Fetching Varnel USB list: " + listErr.text())};

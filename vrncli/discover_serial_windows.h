@@ -5,12 +5,12 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/stream.h"
 
 namespace vrncli {
 
@@ -24,7 +24,7 @@ using RegistryQuery = std::function<vrn::Result<std::string>(const std::vector<s
 // line or instance that cannot be used is reported by one line on
 // `diagnostics`, and the search goes on.
 vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
-                                          std::ostream& diagnostics);
+                                          vrn::Writer& diagnostics);
 
 // The registry key that lists the device instances of the gateway's interface.
 std::string instanceKey(std::string_view vendorId);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 namespace vrncli {
 namespace {
@@ -273,14 +272,14 @@ class DiscoverUSBModemTest : public ::testing::TestWithParam<Case> {};
 TEST_P(DiscoverUSBModemTest, FindsPortAndReportsSkippedEntries) {
   const Case& c = GetParam();
   FakeRegistry registry{c.answers, {}};
-  std::ostringstream diagnostics;
+  vrn::StringWriter diagnostics;
 
   auto [port, err] = discoverUSBModem(std::ref(registry), "FFFF", diagnostics);
 
   EXPECT_EQ(port, c.wantPort);
   EXPECT_EQ(err.text(), c.wantError);
   EXPECT_EQ(static_cast<bool>(err), !c.wantError.empty());
-  EXPECT_EQ(diagnostics.str(), c.wantStderr);
+  EXPECT_EQ(diagnostics.text(), c.wantStderr);
   EXPECT_THAT(registry.queriedKeys(), ElementsAreArray(c.wantQueried));
 }
 
@@ -296,7 +295,7 @@ TEST(DiscoverUSBModem, RunsTheThreeQueriesWithTheirArguments) {
                          {kSerialComm, kTwoPorts},
                          {props, portName(props, "COM5")}},
                         {}};
-  std::ostringstream diagnostics;
+  vrn::StringWriter diagnostics;
 
   auto [port, err] = discoverUSBModem(std::ref(registry), "0A1B", diagnostics);
 

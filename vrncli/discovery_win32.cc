@@ -27,7 +27,7 @@ std::string registryToolPath() {
 
 }  // namespace
 
-vrn::Result<std::string> discoverPort(std::ostream& diagnostics) {
+vrn::Result<std::string> discoverPort(std::string_view /*portSetting*/, vrn::Writer& diagnostics) {
   const std::string regPath = registryToolPath();
   const RegistryQuery reg = [&regPath](const std::vector<std::string>& args) {
     if (regPath.empty()) {

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,16 +26,17 @@ std::string Env(const char* name) {
 TEST(DiscoveryWin32Test, FindsTheListedPortOfTheGateway) {
   const std::string port = Env("VRNTEST_GATEWAY_PORT");
   ASSERT_NE(port, "") << "VRNTEST_GATEWAY_PORT is set by tools/wine-tests";
-  std::ostringstream diagnostics;
+  vrn::StringWriter diagnostics;
 
-  auto [found, err] = discoverPort(diagnostics);
+  // The port setting of other systems has no say here.
+  auto [found, err] = discoverPort("COM1", diagnostics);
 
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(found, port);
   // The unlisted instance is passed over without a line; the one without
   // its Device Parameters key is reported with reg.exe's exit status.
-  EXPECT_EQ(diagnostics.str(), "Error Fetching COM Port for " + instanceKey(gatewayVendorId()) +
-                                   "\\5&2&0&2\\Device Parameters: exit status 1\n");
+  EXPECT_EQ(diagnostics.text(), "Error Fetching COM Port for " + instanceKey(gatewayVendorId()) +
+                                    "\\5&2&0&2\\Device Parameters: exit status 1\n");
 }
 
 TEST(DiscoveryWin32Test, MissingInstanceKeyEndsTheSearch) {
@@ -50,7 +50,7 @@ TEST(DiscoveryWin32Test, MissingInstanceKeyEndsTheSearch) {
     ++runs;
     return vrn::RunProgram(reg, args, "");
   };
-  std::ostringstream diagnostics;
+  vrn::StringWriter diagnostics;
 
   // No gateway of vendor 0000 was ever attached: its key does not exist.
   auto [found, err] = discoverUSBModem(query, "0000", diagnostics);
@@ -58,7 +58,7 @@ TEST(DiscoveryWin32Test, MissingInstanceKeyEndsTheSearch) {
   EXPECT_EQ(err.text(), "Error Fetching Varnel USB list: exit status 1");
   EXPECT_EQ(found, "");
   EXPECT_EQ(runs, 1);
-  EXPECT_EQ(diagnostics.str(), "");
+  EXPECT_EQ(diagnostics.text(), "");
 }
 
 }  // namespace

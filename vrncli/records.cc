@@ -1,10 +1,18 @@
 #include "vrncli/records.h"
 
+#include <cstdlib>
+
 namespace vrncli {
 
 vrnusb::Client client;
 opensc::OpenSC openSC;
+std::string portSetting;
 
-void StartUp() { openSC = opensc::DefaultOpenSC(); }
+void StartUp(vrn::Writer& diagnostics) {
+  const char* port = std::getenv("VRNCLI_PORT");
+  portSetting = port != nullptr ? port : "";
+  openSC = opensc::DefaultOpenSC();
+  openSC.diagnostics = &diagnostics;
+}
 
 }  // namespace vrncli

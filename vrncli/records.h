@@ -2,7 +2,10 @@
 // for the life of the process.
 #pragma once
 
+#include <string>
+
 #include "atecc108/opensc/opensc.h"
+#include "platform/stream.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 
 namespace vrncli {
@@ -11,9 +14,14 @@ namespace vrncli {
 extern vrnusb::Client client;
 // The signer configuration in use, copied from the default at start-up.
 extern opensc::OpenSC openSC;
+// VRNCLI_PORT as start-up found it, empty when unset: the port to use where
+// there is no registry to ask.
+extern std::string portSetting;
 
-// Start-up work that precedes the application: the signer configuration.
-// The message schema has done its own during static initialisation.
-void StartUp();
+// Start-up work that precedes the application: the settings read from the
+// environment, which nothing below the front end reads, and the signer
+// configuration, which writes its failure lines to `diagnostics`. The
+// message schema has done its own during static initialisation.
+void StartUp(vrn::Writer& diagnostics);
 
 }  // namespace vrncli

@@ -14,9 +14,8 @@
 namespace opensc {
 namespace {
 
-void WriteLine(std::ostream* stream, const std::string& line) {
-  *stream << line << '\n';
-  stream->flush();
+void WriteLine(vrn::Writer* diagnostics, const std::string& line) {
+  if (diagnostics != nullptr) (void)diagnostics->Write(line + '\n');
 }
 
 // The text of the error at the root of OpenSSL's queue, which is emptied.
@@ -50,7 +49,7 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
 // The one object that der holds, parsed by d2i; otherwise null after writing
 // one line to diagnostics (what names the object in that line).
 template <typename Ptr, typename D2i>
-Ptr ParseDer(const std::string& der, D2i d2i, const std::string& what, std::ostream* diagnostics) {
+Ptr ParseDer(const std::string& der, D2i d2i, const std::string& what, vrn::Writer* diagnostics) {
   ERR_clear_error();
   const auto* p = reinterpret_cast<const unsigned char*>(der.data());
   Ptr parsed(d2i(nullptr, &p, static_cast<long>(der.size())));

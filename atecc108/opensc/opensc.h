@@ -3,12 +3,12 @@
 #pragma once
 
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/stream.h"
 #include "vrnconfig/vrnusb/signer.h"
 
 namespace opensc {
@@ -30,8 +30,9 @@ struct OpenSC : vrnusb::Signer {
   // It goes to pkcs15-crypt's standard input and nowhere else.
   std::optional<std::string> pin;
 
-  // Where Public and Certificate write their failure lines.
-  std::ostream* diagnostics = &std::cerr;
+  // Where Public and Certificate write their failure lines: the program's
+  // standard error writer; the lines are dropped when it is null.
+  vrn::Writer* diagnostics = nullptr;
   PinPrompt ask_pin = AskPinOnTerminal;
 
   // The card's public key, or null after writing one line to diagnostics.

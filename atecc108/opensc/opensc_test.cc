@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace opensc {
 namespace {
@@ -74,7 +73,7 @@ class OpenSCTest : public ::testing::Test {
   }
 
   std::string dir_, log_;
-  std::ostringstream diag_;
+  vrn::StringWriter diag_;
   int prompts_ = 0;
   OpenSC cfg_;
 };
@@ -83,7 +82,7 @@ TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
   vrnusb::Certificate cert = cfg_.Certificate();
   ASSERT_NE(cert, nullptr);
   EXPECT_EQ(X509_cmp(cert.get(), CardCertificateFromFile().get()), 0);
-  EXPECT_EQ(diag_.str(), "");
+  EXPECT_EQ(diag_.text(), "");
   EXPECT_EQ(Log(), kToolArgsLog);
 }
 
@@ -93,7 +92,7 @@ TEST_F(OpenSCTest, PublicIsTheKeyOfTheCardCertificate) {
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
   EXPECT_EQ(Log(), "run pkcs15-tool\narg --read-public-key\narg 0x01 two\nstdin \n");
-  EXPECT_EQ(diag_.str(), "");
+  EXPECT_EQ(diag_.text(), "");
 }
 
 TEST_F(OpenSCTest, ToolOutputsAndFailures) {
@@ -120,9 +119,9 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
   };
   for (const Case& c : cases) {
     Mode(c.mode);
-    diag_.str("");
+    diag_ = vrn::StringWriter();
     bool got = c.op == kPublic ? cfg_.Public() != nullptr : cfg_.Certificate() != nullptr;
-    EXPECT_EQ(diag_.str(), c.want_line) << c.mode << " " << c.op;
+    EXPECT_EQ(diag_.text(), c.want_line) << c.mode << " " << c.op;
     EXPECT_EQ(got, c.want_line.empty()) << c.mode << " " << c.op;
   }
 }
@@ -130,15 +129,15 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
 TEST_F(OpenSCTest, ToolNotAtItsPath) {
   cfg_.pgm_tool = "/nonexistent/OpenSC/pkcs15-tool";
   EXPECT_EQ(cfg_.Certificate(), nullptr);
-  EXPECT_EQ(diag_.str(), "err:  exec: \"/nonexistent/OpenSC/pkcs15-tool\": file does not exist\n");
+  EXPECT_EQ(diag_.text(), "err:  exec: \"/nonexistent/OpenSC/pkcs15-tool\": file does not exist\n");
 
   // The Windows default names no directory of this system: it is not searched.
   OpenSC windows = WindowsOpenSC();
   windows.diagnostics = &diag_;
-  diag_.str("");
+  diag_ = vrn::StringWriter();
   EXPECT_EQ(windows.Public(), nullptr);
   EXPECT_EQ(
-      diag_.str(),
+      diag_.text(),
       R"(err:  exec: "\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-tool.exe": )"
       "file does not exist\n");
 }
@@ -162,7 +161,7 @@ TEST_F(OpenSCTest, SignatureVerifiesWithCardKeyAndPinStaysOnStdin) {
   std::string log = Log();
   EXPECT_EQ(log, kCryptArgsLog + "pin ok\ndata " + Hex(d) + "\n");
   EXPECT_EQ(log.find(kPin), std::string::npos);
-  EXPECT_EQ(diag_.str(), "");
+  EXPECT_EQ(diag_.text(), "");
 }
 
 TEST_F(OpenSCTest, EmptyDigestSendsPinLineOnly) {
@@ -204,7 +203,7 @@ TEST_F(OpenSCTest, SignFailures) {
     EXPECT_EQ(sig, "") << c.name;
     unsetenv("FAKE_OPENSC_OUTPUT_HEX");
   }
-  EXPECT_EQ(diag_.str(), "");
+  EXPECT_EQ(diag_.text(), "");
 }
 
 TEST_F(OpenSCTest, RawOutputBecomesMinimalDer) {
@@ -285,10 +284,10 @@ TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndPinFromEnvironment) {
   EXPECT_EQ(missing.pgm_crypt, "pkcs15-crypt");
   EXPECT_EQ(missing.pin, std::nullopt);
 
-  std::ostringstream diag;
+  vrn::StringWriter diag;
   missing.diagnostics = &diag;
   EXPECT_EQ(missing.Certificate(), nullptr);
-  EXPECT_EQ(diag.str(), "err:  exec: \"pkcs15-tool\": file does not exist\n");
+  EXPECT_EQ(diag.text(), "err:  exec: \"pkcs15-tool\": file does not exist\n");
 }
 
 }  // namespace
