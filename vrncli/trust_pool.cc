@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vrnconfig/vrnusb/der.h"
+
 namespace vrncli {
 namespace {
 
@@ -28,14 +30,6 @@ struct RawBlock {
     OPENSSL_free(content);
   }
 };
-
-// The content parsed as exactly one certificate, or null.
-vrnusb::Certificate ParseCertificate(const unsigned char* der, long length) {
-  const unsigned char* p = der;
-  vrnusb::Certificate cert(d2i_X509(nullptr, &p, length));
-  if (cert && p != der + length) cert.reset();  // trailing bytes
-  return cert;
-}
 
 // Splits pem in front of every BEGIN line. OpenSSL's reader takes all up to
 // the next END line as the body of a block that is never closed, so a block
@@ -72,7 +66,10 @@ bool TrustPool::AppendBlocks(std::string_view pem) {
                                 &block.length, PEM_FLAG_EAY_COMPATIBLE) == 1;
     if (read && std::string(block.label) == "CERTIFICATE" &&
         (block.headers == nullptr || block.headers[0] == '\0')) {
-      if (auto cert = ParseCertificate(block.content, block.length)) {
+      auto content = reinterpret_cast<const char*>(block.content);
+      auto [cert, err] =
+          vrnusb::ParseCertificate({content, static_cast<std::size_t>(block.length)});
+      if (!err) {
         Add(std::move(cert));
         added = true;
       }

@@ -1,8 +1,6 @@
 #include "atecc108/opensc/opensc.h"
 
 #include <openssl/crypto.h>
-#include <openssl/err.h>
-#include <openssl/x509.h>
 
 #include <vector>
 
@@ -10,22 +8,13 @@
 #include "atecc108/opensc/pem.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "vrnconfig/vrnusb/der.h"
 
 namespace opensc {
 namespace {
 
 void WriteLine(vrn::Writer* diagnostics, const std::string& line) {
   if (diagnostics != nullptr) (void)diagnostics->Write(line + '\n');
-}
-
-// The text of the error at the root of OpenSSL's queue, which is emptied.
-std::string OpenSSLErrorText(const std::string& fallback) {
-  unsigned long code = ERR_peek_error();
-  ERR_clear_error();
-  const char* lib = ERR_lib_error_string(code);
-  const char* reason = ERR_reason_error_string(code);
-  if (code == 0 || reason == nullptr) return fallback;
-  return lib != nullptr ? std::string(lib) + ": " + reason : std::string(reason);
 }
 
 // The DER bytes of the first PEM block of the tool's output, which must be of
@@ -46,20 +35,11 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
   return block->bytes;
 }
 
-// The one object that der holds, parsed by d2i; otherwise null after writing
-// one line to diagnostics (what names the object in that line).
-template <typename Ptr, typename D2i>
-Ptr ParseDer(const std::string& der, D2i d2i, const std::string& what, vrn::Writer* diagnostics) {
-  ERR_clear_error();
-  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  Ptr parsed(d2i(nullptr, &p, static_cast<long>(der.size())));
-  if (!parsed) {
-    WriteLine(diagnostics, "err:  " + OpenSSLErrorText("malformed " + what));
-  } else if (p != reinterpret_cast<const unsigned char*>(der.data() + der.size())) {
-    WriteLine(diagnostics, "err:  trailing data after the " + what);
-    parsed.reset();
-  }
-  return parsed;
+// The parsed object, or null after writing the parser's failure line.
+template <typename Ptr>
+Ptr Parsed(vrn::Result<Ptr> parsed, vrn::Writer* diagnostics) {
+  if (parsed.err) WriteLine(diagnostics, "err:  " + parsed.err.text());
+  return std::move(parsed.value);
 }
 
 vrn::Result<std::string> ObtainPin(const OpenSC& cfg) {
@@ -80,7 +60,7 @@ vrnusb::PublicKey OpenSC::Public() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?");
   if (!der) return nullptr;
-  return ParseDer<vrnusb::PublicKey>(*der, d2i_PUBKEY, "public key", diagnostics);
+  return Parsed(vrnusb::ParsePublicKey(*der), diagnostics);
 }
 
 vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
@@ -101,7 +81,7 @@ vrnusb::Certificate OpenSC::Certificate() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?");
   if (!der) return nullptr;
-  return ParseDer<vrnusb::Certificate>(*der, d2i_X509, "certificate", diagnostics);
+  return Parsed(vrnusb::ParseCertificate(*der), diagnostics);
 }
 
 }  // namespace opensc

@@ -112,10 +112,10 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
       {"empty", kPublic, "Not public key?\n"},
       {"empty", kCertificate, "Not Certificate?\n"},
       {"cert-then-key", kPublic, "Not public key?\n"},
-      {"garbage", kPublic, "err:  asn1 encoding routines: too long\n"},
-      {"garbage", kCertificate, "err:  asn1 encoding routines: too long\n"},
-      {"trailing", kPublic, "err:  trailing data after the public key\n"},
-      {"trailing", kCertificate, "err:  trailing data after the certificate\n"},
+      {"garbage", kPublic, "err:  x509: too long\n"},
+      {"garbage", kCertificate, "err:  x509: too long\n"},
+      {"trailing", kPublic, "err:  x509: trailing data\n"},
+      {"trailing", kCertificate, "err:  x509: trailing data\n"},
   };
   for (const Case& c : cases) {
     Mode(c.mode);

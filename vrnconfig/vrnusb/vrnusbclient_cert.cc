@@ -1,12 +1,12 @@
 // The certificate exchange: GENCERT, the signer, SIGNCERT; and GETCERT.
 #include <openssl/asn1.h>
-#include <openssl/err.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 
 #include "vrnconfig/vrnusb/cert_name.h"
+#include "vrnconfig/vrnusb/der.h"
 #include "vrnconfig/vrnusb/exchange.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/accessors.h"
@@ -29,25 +29,6 @@ vrnpb::GENCERT GencertFor(const X509& cert, std::uint32_t magic) {
   gencert.set_startyear(Year(X509_get0_notBefore(&cert)));
   gencert.set_endyear(Year(X509_get0_notAfter(&cert)));
   return gencert;
-}
-
-// The X.509 parser's own reason for the failure at the head of the queue.
-vrn::Error ParseError() {
-  unsigned long code = ERR_peek_error();
-  const char* reason = code != 0 ? ERR_reason_error_string(code) : nullptr;
-  ERR_clear_error();
-  return vrn::Error::New(std::string("x509: ") + (reason ? reason : "malformed certificate"));
-}
-
-// Exactly one DER certificate: trailing bytes fail the parse.
-vrn::Result<Certificate> ParseOneCertificate(const std::string& der) {
-  ERR_clear_error();
-  const auto* p = reinterpret_cast<const unsigned char*>(der.data());
-  const unsigned char* end = p + der.size();
-  Certificate cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
-  if (!cert) return {nullptr, ParseError()};
-  if (p != end) return {nullptr, vrn::Error::New("x509: trailing data")};
-  return {std::move(cert), {}};
 }
 
 }  // namespace
@@ -111,7 +92,7 @@ vrn::Result<Certificate> Client::GetCertificate() const {
   auto [reply, err] = Exchange(iface, NewRequest(vrnpb::USBFRAME_RequestMethod_GETCERT));
   if (err) return {nullptr, err};
   if (auto cerr = CheckResponse(reply, "GETCERT: ")) return {nullptr, cerr};
-  return ParseOneCertificate(vrnpb::GetCertData(vrnpb::GetRawcert(&reply)));
+  return ParseCertificate(vrnpb::GetCertData(vrnpb::GetRawcert(&reply)));
 }
 
 }  // namespace vrnusb
