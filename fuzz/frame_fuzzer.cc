@@ -1,16 +1,23 @@
-// Reads a reply frame from outside bytes that arrive in reads cut at
-// fuzzer-chosen places, empty reads included. The result must be that of
-// unstuffing the bytes up to the first end flag at once and decoding them,
-// no read may come after the one that brought the end flag, and a body
-// stuffed as a frame must read back as that body.
+// Reads a reply frame from outside bytes, repeated to reach the size bound,
+// that arrive in reads cut at fuzzer-chosen places, empty reads included, on
+// a clock that the source moves: some reads come only after a pause, longer
+// than the reply timeout now and then. The outcome must be the first of the
+// events that the whole stream and the pauses give: the end flag (the body up
+// to it decoded at once), the byte that takes the body or the bytes taken in
+// past their bounds, the timeout, the end of the input. No read may come
+// after the one that ended the frame, and a body stuffed as a frame must read
+// back as that body.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <google/protobuf/util/message_differencer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "vrnconfig/vrnusb/frame.h"
@@ -19,48 +26,124 @@
 
 namespace {
 
+using std::chrono::milliseconds;
+
 const vrn::Error kEndOfInput = vrn::Error::New("end of input");
+constexpr milliseconds kTimeout{1000};
+constexpr std::size_t kNone = std::string::npos;
 
-// Bytes in memory, handed out in reads of random size; one read in eight
-// brings nothing. Fails once the bytes are used up.
-class SplitSource : public vrnusb::ByteSource {
+// One read as the gateway's side plays it: the pause before its bytes, and
+// how many it brings at most (0: a read that brings nothing at once).
+struct Step {
+  milliseconds pause{0};
+  std::size_t size = 0;
+};
+
+// The reads of one run, drawn from a seed: the source and the expectation
+// draw the same ones.
+class Script {
  public:
-  SplitSource(std::string bytes, std::uint32_t seed) : bytes_(std::move(bytes)), rng_(seed) {}
+  Script(std::uint32_t seed, bool pauses) : rng_(seed), pauses_(pauses) {}
 
-  vrn::Result<std::size_t> Read(char* buf, std::size_t len, std::chrono::milliseconds) override {
+  Step Next() {
+    Step step;
+    if (pauses_ && rng_() % 4 == 0) step.pause = milliseconds(rng_() % (2 * kTimeout.count() + 1));
+    if (rng_() % 8 != 0) step.size = 1 + rng_() % (rng_() % 2 ? 4 : 600);
+    return step;
+  }
+
+ private:
+  std::minstd_rand rng_;
+  bool pauses_;
+};
+
+// Bytes in memory, handed out as the script says, on a clock of its own.
+// Fails once the bytes are used up.
+class ScriptedSource : public vrnusb::ByteSource {
+ public:
+  ScriptedSource(const std::string& bytes, Script script) : bytes_(bytes), script_(script) {}
+
+  vrn::Result<std::size_t> Read(char* buf, std::size_t len, milliseconds wait) override {
     before_last_read_ = pos_;
     if (pos_ == bytes_.size()) return {0, kEndOfInput};
-    if (rng_() % 8 == 0) return {0, {}};
-    std::size_t want = 1 + rng_() % (rng_() % 2 ? 4 : 600);
-    std::size_t n = bytes_.copy(buf, std::min(len, want), pos_);
+    if (!pending_) pending_ = script_.Next();
+    if (pending_->pause > wait) {  // nothing arrives within the wait
+      now_ += wait;
+      pending_->pause -= wait;
+      return {0, {}};
+    }
+    now_ += pending_->pause;
+    std::size_t n = bytes_.copy(buf, std::min(len, pending_->size), pos_);
+    pending_.reset();
     pos_ += n;
     return {n, {}};
   }
 
+  Clock::time_point Now() const override { return Clock::time_point() + now_; }
   std::size_t before_last_read() const { return before_last_read_; }
 
  private:
-  std::string bytes_;
-  std::minstd_rand rng_;
+  const std::string& bytes_;
+  Script script_;
+  std::optional<Step> pending_;
+  milliseconds now_{0};
   std::size_t pos_ = 0;
   std::size_t before_last_read_ = 0;
 };
 
-// The unstuffing rule written out once more, over the whole stream at once.
-std::string UnstuffUpToEnd(const std::string& stream) {
+// Where the reads stop in the stream: at the first byte of the read that
+// comes too late, or at the end of the stream.
+struct Stop {
+  std::size_t at = 0;
+  bool timeout = false;
+};
+
+Stop WhereReadsStop(const std::string& stream, Script script) {
+  auto deadline = kTimeout;
+  milliseconds now{0};
+  std::size_t pos = 0;
+  while (pos < stream.size()) {
+    Step step = script.Next();
+    now += step.pause;
+    if (now > deadline) return {pos, true};
+    if (step.size == 0) continue;
+    pos += std::min({step.size, vrnusb::kReadBlock, stream.size() - pos});
+    deadline = now + kTimeout;
+  }
+  return {pos, false};
+}
+
+// The unstuffing rule written out once more, over the whole stream at once:
+// the body up to the first end flag, where that flag is, and where the bytes
+// first go past the bounds.
+struct Scan {
   std::string body;
+  std::size_t end = kNone;
+  std::size_t too_large = kNone;
+};
+
+Scan ScanStream(const std::string& stream, std::size_t max_body) {
+  Scan scan;
   bool escape = false;
-  for (char c : stream) {
-    auto b = static_cast<unsigned char>(c);
-    if (b == 0x7E) break;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    auto b = static_cast<unsigned char>(stream[i]);
+    if (b == 0x7E) {
+      scan.end = i;
+      return scan;
+    }
     if (b == 0x7D) {
       escape = true;
     } else {
-      body.push_back(static_cast<char>(escape ? b + 0x20 : b));
+      scan.body.push_back(static_cast<char>(escape ? b + 0x20 : b));
       escape = false;
     }
+    // i + 1 bytes taken in, none of them an end flag.
+    if (scan.too_large == kNone &&
+        (i + 1 > vrnusb::MaxFrameRaw(max_body) || scan.body.size() > max_body)) {
+      scan.too_large = i;
+    }
   }
-  return body;
+  return scan;
 }
 
 void CheckSameOutcome(const vrn::Result<vrnpb::USBFRAME>& got, const std::string& body) {
@@ -74,16 +157,34 @@ void CheckSameOutcome(const vrn::Result<vrnpb::USBFRAME>& got, const std::string
   }
 }
 
-void CheckStream(const std::string& stream, std::uint32_t seed) {
-  SplitSource source(stream, seed);
-  auto got = vrnusb::ReadFrameFrom(source, std::chrono::seconds(10));
-  std::size_t end = stream.find('\x7E');
-  if (end == std::string::npos) {
-    FUZZ_CHECK(got.err == kEndOfInput, "a stream without an end flag gave a frame");
-    return;
+std::string TimeoutText(bool started) {
+  if (!started) return "no reply from the gateway within 1 s";
+  return "the gateway's reply stopped: no byte for 1 s";
+}
+
+void CheckStream(const std::string& stream, std::size_t max_body, std::uint32_t seed) {
+  ScriptedSource source(stream, Script(seed, true));
+  auto got = vrnusb::ReadFrameFrom(source, kTimeout, max_body);
+  Scan scan = ScanStream(stream, max_body);
+  Stop stop = WhereReadsStop(stream, Script(seed, true));
+  std::size_t first = std::min(scan.end, scan.too_large);
+  if (first != kNone && first < stop.at) {
+    FUZZ_CHECK(source.before_last_read() <= first,
+               "a read came after the one that ended the frame");
+    if (first == scan.too_large) {
+      FUZZ_CHECK(got.err.text() == "reply frame larger than " + std::to_string(max_body) + " bytes",
+                 "the bound was passed at byte " + std::to_string(first) + ", the read gave \"" +
+                     got.err.text() + "\"");
+    } else {
+      CheckSameOutcome(got, scan.body);
+    }
+  } else if (stop.timeout) {
+    FUZZ_CHECK(got.err.text() == TimeoutText(stop.at > 0),
+               "a pause past the timeout at byte " + std::to_string(stop.at) +
+                   ", the read gave \"" + got.err.text() + "\"");
+  } else {
+    FUZZ_CHECK(got.err == kEndOfInput, "a stream without an end gave \"" + got.err.text() + "\"");
   }
-  FUZZ_CHECK(source.before_last_read() <= end, "a read came after the one with the end flag");
-  CheckSameOutcome(got, UnstuffUpToEnd(stream));
 }
 
 void CheckRoundTrip(const std::string& body, std::uint32_t seed) {
@@ -94,8 +195,8 @@ void CheckRoundTrip(const std::string& body, std::uint32_t seed) {
     FUZZ_CHECK(ended == (i + 1 == frame.size()), "the end flag is not the frame's last byte");
   }
   FUZZ_CHECK(unstuffer.body() == body, "a stuffed body does not read back");
-  SplitSource source(frame, seed);
-  CheckSameOutcome(vrnusb::ReadFrameFrom(source, std::chrono::seconds(10)), body);
+  ScriptedSource source(frame, Script(seed, false));
+  CheckSameOutcome(vrnusb::ReadFrameFrom(source, kTimeout), body);
 }
 
 }  // namespace
@@ -103,8 +204,12 @@ void CheckRoundTrip(const std::string& body, std::uint32_t seed) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   auto seed = in.ConsumeIntegral<std::uint32_t>();
+  auto max_body = in.ConsumeIntegralInRange<std::size_t>(0, 1024);
+  auto copies = in.ConsumeIntegralInRange<std::size_t>(1, 16);
   std::string bytes = in.ConsumeRemainingBytesAsString();
-  CheckStream(bytes, seed);
+  std::string stream;
+  for (std::size_t i = 0; i < copies; ++i) stream += bytes;
+  CheckStream(stream, max_body, seed);
   CheckRoundTrip(bytes, seed);
   return 0;
 }

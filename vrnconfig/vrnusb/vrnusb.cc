@@ -6,8 +6,6 @@
 namespace vrnusb {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 vrn::Error NotOpen() { return vrn::Error::New("the gateway's port is not open"); }
 
 // "10 s" for whole seconds, else "250 ms".
@@ -20,6 +18,10 @@ vrn::Error NoByteError(std::chrono::milliseconds reply_timeout, bool reply_start
   std::string wait = DurationText(reply_timeout);
   if (!reply_started) return vrn::Error::New("no reply from the gateway within " + wait);
   return vrn::Error::New("the gateway's reply stopped: no byte for " + wait);
+}
+
+vrn::Error TooLarge(std::size_t max_body) {
+  return vrn::Error::New("reply frame larger than " + std::to_string(max_body) + " bytes");
 }
 
 class PortSource : public ByteSource {
@@ -36,31 +38,29 @@ class PortSource : public ByteSource {
 
 }  // namespace
 
-vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in,
-                                           std::chrono::milliseconds reply_timeout) {
+vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in, std::chrono::milliseconds reply_timeout,
+                                           std::size_t max_body) {
   FrameUnstuffer unstuffer;
   char block[kReadBlock];
-  bool started = false;
-  auto deadline = Clock::now() + reply_timeout;
+  std::size_t taken = 0;  // bytes before the end flag
+  auto deadline = in.Now() + reply_timeout;
   for (;;) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return {{}, NoByteError(reply_timeout, started)};
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - in.Now());
+    if (left.count() <= 0) return {{}, NoByteError(reply_timeout, taken > 0)};
     auto [n, err] = in.Read(block, sizeof(block), left);
     if (err) return {{}, err};
     if (n == 0) continue;  // an empty read is repeated until the deadline
-    started = true;
-    deadline = Clock::now() + reply_timeout;
+    deadline = in.Now() + reply_timeout;
     for (std::size_t i = 0; i < n; ++i) {
-      if (!unstuffer.Push(static_cast<unsigned char>(block[i]))) continue;
-      // The rest of this read belongs to no frame and is dropped.
-      vrnpb::USBFRAME frame;
-      if (auto derr = vrnpb::Unmarshal(unstuffer.body(), &frame)) return {{}, derr};
-      return {std::move(frame), {}};
-    }
-    if (unstuffer.body().size() > kMaxFrameBody) {
-      return {
-          {},
-          vrn::Error::New("reply frame larger than " + std::to_string(kMaxFrameBody) + " bytes")};
+      if (unstuffer.Push(static_cast<unsigned char>(block[i]))) {
+        // The rest of this read belongs to no frame and is dropped.
+        vrnpb::USBFRAME frame;
+        if (auto derr = vrnpb::Unmarshal(unstuffer.body(), &frame)) return {{}, derr};
+        return {std::move(frame), {}};
+      }
+      if (++taken > MaxFrameRaw(max_body) || unstuffer.body().size() > max_body) {
+        return {{}, TooLarge(max_body)};
+      }
     }
   }
 }

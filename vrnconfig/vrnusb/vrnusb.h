@@ -17,22 +17,33 @@ namespace vrnusb {
 inline constexpr std::chrono::milliseconds kReplyTimeout{10000};
 // The largest reply body ReadFrame collects, so garbage cannot exhaust memory.
 inline constexpr std::size_t kMaxFrameBody = 16 * 1024 * 1024;
+// The most bytes ReadFrame takes in before the end flag for a body bound of
+// max_body: that body with every byte stuffed. Escapes alone store nothing,
+// so the bound on the body cannot end a stream of them.
+constexpr std::size_t MaxFrameRaw(std::size_t max_body) { return 2 * max_body; }
 // Each read from the port asks for up to this many bytes.
 inline constexpr std::size_t kReadBlock = 2048;
 
-// What a frame is read from: the open port, or bytes held in memory.
+// What a frame is read from: the open port, or bytes held in memory; and
+// the clock by which its waits are measured.
 class ByteSource {
  public:
+  using Clock = std::chrono::steady_clock;
+
   virtual ~ByteSource() = default;
   // Waits up to wait for the first byte, then gives the bytes that have
   // arrived (at most len). 0 bytes without an error: nothing arrived.
   virtual vrn::Result<std::size_t> Read(char* buf, std::size_t len,
                                         std::chrono::milliseconds wait) = 0;
+  virtual Clock::time_point Now() const { return Clock::now(); }
 };
 
 // The reading of Iface::ReadFrame over any source: fails when no byte
-// arrives for reply_timeout.
-vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in, std::chrono::milliseconds reply_timeout);
+// arrives for reply_timeout, and with "reply frame larger than <max_body>
+// bytes" at the first byte that takes the body past max_body or the bytes
+// taken in past MaxFrameRaw(max_body).
+vrn::Result<vrnpb::USBFRAME> ReadFrameFrom(ByteSource& in, std::chrono::milliseconds reply_timeout,
+                                           std::size_t max_body = kMaxFrameBody);
 
 class Iface {
  public:

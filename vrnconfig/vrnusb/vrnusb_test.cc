@@ -192,6 +192,79 @@ TEST(ReadFrameFromTest, EmptyReadsAreRepeatedAndReadErrorsPassUnchanged) {
   }
 }
 
+// Hands out head, then count copies of fill, then tail, in full reads; then
+// fails as a port that went away would.
+class FloodSource : public ByteSource {
+ public:
+  FloodSource(std::string head, char fill, std::size_t count, std::string tail)
+      : head_(std::move(head)), fill_(fill), count_(count), tail_(std::move(tail)) {}
+  vrn::Result<std::size_t> Read(char* buf, std::size_t len, milliseconds) override {
+    std::size_t n = 0;
+    while (n < len && pos_ < head_.size() + count_ + tail_.size()) buf[n++] = At(pos_++);
+    if (n == 0) return {0, vrn::Error::New("the source ran dry")};
+    return {n, {}};
+  }
+
+ private:
+  char At(std::size_t i) const {
+    if (i < head_.size()) return head_[i];
+    if (i < head_.size() + count_) return fill_;
+    return tail_[i - head_.size() - count_];
+  }
+
+  std::string head_;
+  char fill_;
+  std::size_t count_;
+  std::string tail_;
+  std::size_t pos_ = 0;
+};
+
+// The encoding of an FTP_GET reply whose payload is x's, size bytes long.
+std::string ReplyOfSize(std::size_t size) {
+  vrnpb::USBFRAME frame = Request(vrnpb::USBFRAME_RequestMethod_FTP_GET);
+  frame.mutable_ftp()->set_filename("");
+  std::size_t payload = size - 16;
+  for (int i = 0; i < 3; ++i) {
+    frame.mutable_ftp()->set_payload(std::string(payload, 'x'));
+    payload += size - frame.ByteSizeLong();
+  }
+  std::string body = frame.SerializePartialAsString();
+  EXPECT_EQ(body.size(), size);
+  return body;
+}
+
+TEST(ReadFrameFromTest, ReplyBoundsHoldToTheByte) {
+  const std::string body_at_bound = ReplyOfSize(kMaxFrameBody);
+  const std::string header = body_at_bound.substr(0, body_at_bound.size() - 1);
+  const std::string too_large = "reply frame larger than 16777216 bytes";
+  const std::string no_method = "proto: required field \"{Unknown}\" not set";
+  struct Case {
+    const char* name;
+    std::string head;
+    char fill;
+    std::size_t count;
+    std::string tail;
+    std::string error;  // empty: a frame of the whole body
+  } cases[] = {
+      {"a body at the bound", header, 'x', 1, "\x7E", ""},
+      {"a body one byte over", header, 'x', 2, "\x7E", too_large},
+      {"escapes only, as many as the bound allows", "", '\x7D', MaxFrameRaw(kMaxFrameBody), "\x7E",
+       no_method},
+      {"escapes only, one more", "", '\x7D', MaxFrameRaw(kMaxFrameBody) + 1, "\x7E", too_large},
+      {"escapes without end", "", '\x7D', 3 * MaxFrameRaw(kMaxFrameBody), "", too_large},
+      {"body bytes without end", "", 'x', 3 * kMaxFrameBody, "", too_large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloodSource source(c.head, c.fill, c.count, c.tail);
+    auto [frame, err] = ReadFrameFrom(source, milliseconds(2000));
+    EXPECT_EQ(err.text(), c.error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(frame.SerializePartialAsString() == body_at_bound);
+    }
+  }
+}
+
 TEST(IfaceTimeoutTest, SilenceAndStallsEndWithAClearError) {
   vrn::testing::TestPty pty;
   ASSERT_TRUE(pty.ok());
