@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds vrncli.exe and the Windows tests with mingw-w64 into build-wine (or
+# VRN_WINE_BUILD): installs what it needs, builds the cross libraries or reuses
+# them from the cache (tools/build-windows-deps.sh), then the Windows tree.
+# The last line printed is the path of vrncli.exe. Run as root on Debian 12.
+#   VRNCLI_USB_VENDOR_ID: the gateway's vendor ID (default: the build's own)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${VRN_WINE_BUILD:-$root/build-wine}
+jobs=${VRNCLI_JOBS:-$(nproc)}
+
+deps=$(bash tools/build-windows-deps.sh | tee /dev/stderr | tail -n 1)
+vendor=()
+[ -n "${VRNCLI_USB_VENDOR_ID:-}" ] && vendor=(-DVRNCLI_USB_VENDOR_ID="$VRNCLI_USB_VENDOR_ID")
+mkdir -p "$build"
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRNCLI_WERROR=ON -DVRNCLI_WIN_DEPS="$deps" "${vendor[@]}" \
+  >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
+cmake --build "$build" -j"$jobs" >&2
+echo "$build/vrncli/vrncli.exe"
