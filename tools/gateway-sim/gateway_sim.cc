@@ -74,6 +74,7 @@ struct Wire {
   std::string bytes;
   std::size_t chunk = 0;  // 0: one write
   std::chrono::milliseconds pause{0};
+  std::chrono::milliseconds delay{0};  // before the first write
   bool hang_up = false;
 };
 
@@ -143,6 +144,9 @@ Wire Apply(const Fault& f, const Request& req, USBFRAME* reply) {
     case Fault::kSplitWrites:
       wire.chunk = f.chunk == 0 ? 1 : f.chunk;
       wire.pause = f.pause;
+      break;
+    case Fault::kLateReply:
+      wire.delay = f.pause;
       break;
     case Fault::kHangUp:
       wire.hang_up = true;
@@ -221,6 +225,7 @@ bool Send(Simulator::State* s, const Wire& wire) {
     HangUp(s);
     return false;
   }
+  if (StoppedWithin(*s, wire.delay)) return false;
   if (wire.chunk == 0) return WriteAll(*s, wire.bytes);
   std::string_view rest = wire.bytes;
   while (!rest.empty()) {

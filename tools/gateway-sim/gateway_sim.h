@@ -95,6 +95,7 @@ struct Fault {
     kGarbage,         // FF FF FF 7E: a frame that does not decode
     kRawReply,        // bytes, written as they are (no stuffing, no end flag added)
     kSplitWrites,     // the usual reply in writes of chunk bytes, pause apart
+    kLateReply,       // the usual reply, written after pause
     kHangUp,          // closes the terminal: the simulator serves no more
   };
   static constexpr int kEvery = std::numeric_limits<int>::max();
@@ -112,6 +113,7 @@ struct Fault {
   // kRawReply: the bytes to write.
   std::string bytes{};
   // kSplitWrites: bytes per write, and the pause after each write.
+  // kLateReply: the pause before the reply.
   std::size_t chunk = 1;
   std::chrono::milliseconds pause{1};
 };

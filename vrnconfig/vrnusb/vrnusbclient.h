@@ -24,10 +24,16 @@ vrn::Result<std::uint32_t> ParseCertMagic(const char* text);
 // Reads the key from the environment.
 vrn::Result<std::uint32_t> CertMagic();
 
+// How long update-app waits for the reply to its install request: the
+// gateway answers only once the application is installed.
+inline constexpr std::chrono::milliseconds kInstallReplyTimeout = std::chrono::minutes(2);
+
 struct Client {
   std::string Dev;  // the gateway's serial port, e.g. COM5 or /dev/ttyACM0
   // How long each exchange waits for the next byte of a reply.
   std::chrono::milliseconds reply_timeout = kReplyTimeout;
+  // The same for the reply to an install request (UpdateAppFile).
+  std::chrono::milliseconds install_reply_timeout = kInstallReplyTimeout;
 
   vrn::Result<vrnpb::STATUS> GetStatus() const;
   vrn::Result<vrnpb::CONFIG> GetConfig() const;

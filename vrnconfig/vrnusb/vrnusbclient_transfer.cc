@@ -69,7 +69,7 @@ vrn::Error Client::GetFile(const std::string& remoteFilename,
 }
 
 vrn::Error Client::UpdateAppFile(const std::string& remoteFilename) const {
-  Iface iface(reply_timeout);
+  Iface iface(install_reply_timeout);
   if (auto err = iface.Open(Dev)) return err;
   vrnpb::USBFRAME request = NewRequest(vrnpb::USBFRAME_RequestMethod_FTP_UPDATE);
   request.mutable_ftp()->set_filename(remoteFilename);

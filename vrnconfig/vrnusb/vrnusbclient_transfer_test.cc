@@ -240,6 +240,37 @@ TEST_F(TransferTest, UpdateNamesTheUploadedFile) {
   EXPECT_TRUE(PortIsFree());
 }
 
+// The gateway answers an install request only once the application is
+// installed, so that request alone waits longer than the others.
+TEST_F(TransferTest, InstallRequestHasItsOwnLongerReplyWait) {
+  using std::chrono::milliseconds;
+  EXPECT_EQ(Client().install_reply_timeout, std::chrono::minutes(2));
+  EXPECT_EQ(Client().reply_timeout, std::chrono::seconds(10));
+  const struct {
+    const char* name;
+    vrnpb::USBFRAME::RequestMethod method;
+    milliseconds late;
+    std::string error;
+  } cases[] = {
+      {"an install answered late", vrnpb::USBFRAME::FTP_UPDATE, milliseconds(400), ""},
+      {"an install answered past its wait", vrnpb::USBFRAME::FTP_UPDATE, milliseconds(1500),
+       "no reply from the gateway within 1 s"},
+      {"a status answered as late", vrnpb::USBFRAME::STATUS_GET, milliseconds(400),
+       "no reply from the gateway within 200 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(gatewaysim::Options{});
+    client_.reply_timeout = milliseconds(200);
+    client_.install_reply_timeout = milliseconds(1000);
+    sim_->put_file("app.bin", "app");
+    sim_->AddFault({.action = Fault::kLateReply, .method = c.method, .pause = c.late});
+    vrn::Error err = c.method == vrnpb::USBFRAME::FTP_UPDATE ? client_.UpdateAppFile("app.bin")
+                                                             : client_.GetStatus().err;
+    EXPECT_EQ(err.text(), c.error);
+  }
+}
+
 // The gateway goes away in the middle of a transfer: the exchange fails at
 // once with the read error, long before the reply timeout, and a download
 // keeps the blocks written before.
