@@ -1,10 +1,6 @@
 // Finds the first PEM block of a tool's output from outside bytes and parses
 // its bytes as the signer does. A block found, written out again as PEM, must
 // be found again with the same type and bytes.
-#include <openssl/err.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,6 +8,7 @@
 
 #include "atecc108/opensc/pem.h"
 #include "fuzz/fuzz_check.h"
+#include "vrnconfig/vrnusb/der.h"
 
 namespace {
 
@@ -35,14 +32,11 @@ std::string Base64Lines(const std::string& bytes) {
 
 // What Public and Certificate do with the block's bytes.
 void ParseAsTheSignerDoes(const opensc::PemBlock& block) {
-  const auto* p = reinterpret_cast<const unsigned char*>(block.bytes.data());
-  auto len = static_cast<long>(block.bytes.size());
   if (block.type == "CERTIFICATE") {
-    X509_free(d2i_X509(nullptr, &p, len));
+    (void)vrnusb::ParseCertificate(block.bytes);
   } else if (block.type == "PUBLIC KEY") {
-    EVP_PKEY_free(d2i_PUBKEY(nullptr, &p, len));
+    (void)vrnusb::ParsePublicKey(block.bytes);
   }
-  ERR_clear_error();
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ class TrustPool {
   const std::vector<vrnusb::Certificate>& certs() const { return certs_; }
 
  private:
-  // The blocks of a text holding at most one BEGIN line at a line start.
-  bool AppendBlocks(std::string_view pem);
-
   std::vector<vrnusb::Certificate> certs_;
 };
 

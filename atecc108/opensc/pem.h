@@ -1,19 +1,26 @@
-// Finding the first PEM block in a tool's output.
+// Reading PEM blocks (RFC 7468 text encoding) from a text: a tool's output or
+// a file of certificates.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace opensc {
 
 struct PemBlock {
-  std::string type;   // the text between "-----BEGIN " and "-----"
-  std::string bytes;  // the decoded body; header lines are dropped
+  std::string type;     // the text between "-----BEGIN " and "-----"
+  std::string headers;  // the header lines ("Name: value"), empty when none
+  std::string bytes;    // the decoded body
 };
 
-// The first well-formed PEM block of text. Text before it is skipped, and so
-// is a BEGIN line whose block is malformed; nullopt when there is none.
+// The well-formed blocks of text, in order. Text between blocks is skipped,
+// and so is a BEGIN line whose block is malformed or never closed; such a
+// block does not hide a well-formed one behind it.
+std::vector<PemBlock> PemBlocks(std::string_view text);
+
+// The first of PemBlocks(text); nullopt when there is none.
 std::optional<PemBlock> FirstPemBlock(std::string_view text);
 
 }  // namespace opensc
