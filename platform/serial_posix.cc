@@ -12,8 +12,25 @@
 
 namespace vrn {
 
+namespace {
+
+// The settings a terminal had before Open changed them. They belong to the
+// terminal and outlive this opening: whoever uses it next expects them.
+struct SavedSettings {
+  termios tio{};
+  bool held = false;
+
+  void RestoreOn(int fd) {
+    if (held) (void)tcsetattr(fd, TCSANOW, &tio);
+    held = false;
+  }
+};
+
+}  // namespace
+
 struct SerialPort::Native {
   int fd = -1;
+  SavedSettings saved;
 };
 
 namespace {
@@ -57,8 +74,10 @@ int SetModemLines(int fd) {
   return 0;
 }
 
-int Configure(int fd) {
+int Configure(int fd, SavedSettings& saved) {
   if (int code = LockExclusive(fd)) return code;
+  if (tcgetattr(fd, &saved.tio) != 0) return errno;
+  saved.held = true;
   if (int code = SetRaw115200(fd)) return code;
   return SetModemLines(fd);
 }
@@ -86,12 +105,13 @@ Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
   // O_NONBLOCK: the open must not wait for a carrier; reads and writes poll.
   int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {nullptr, OsError("open", name, errno)};
-  if (int code = Configure(fd)) {
+  auto native = std::make_unique<Native>();
+  native->fd = fd;
+  if (int code = Configure(fd, native->saved)) {
+    native->saved.RestoreOn(fd);
     close(fd);
     return {nullptr, OsError("open", name, code)};
   }
-  auto native = std::make_unique<Native>();
-  native->fd = fd;
   return {std::unique_ptr<SerialPort>(new SerialPort(name, std::move(native))), {}};
 }
 
@@ -135,6 +155,7 @@ Error SerialPort::Flush() {
 
 Error SerialPort::Close() {
   if (native_->fd < 0) return {};
+  native_->saved.RestoreOn(native_->fd);
   int fd = native_->fd;
   native_->fd = -1;
   // The exclusive flag belongs to the terminal, not to this descriptor.

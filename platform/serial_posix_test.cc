@@ -108,6 +108,25 @@ TEST_F(SerialPortTest, IsExclusiveWhileOpen) {
   EXPECT_NE(again, nullptr);
 }
 
+// The port leaves the terminal as it found it, whether closed or dropped.
+TEST(SerialPortSettingsTest, TerminalSettingsAreRestored) {
+  for (bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed" : "dropped");
+    TestPty pty;
+    ASSERT_TRUE(pty.ok());
+    const std::string before = testing::TerminalSettings(pty.master());
+    ASSERT_NE(before.find("lflag"), std::string::npos);
+    auto [port, err] = SerialPort::Open(pty.slave_path());
+    ASSERT_FALSE(err) << err.text();
+    ASSERT_NE(testing::TerminalSettings(pty.master()), before);
+    if (close) {
+      EXPECT_FALSE(port->Close());
+    }
+    port.reset();
+    EXPECT_EQ(testing::TerminalSettings(pty.master()), before);
+  }
+}
+
 TEST(SerialPortOpenTest, MissingPortGivesTheSystemMessage) {
   auto [port, err] = SerialPort::Open("/nonexistent/ttyACM9");
   EXPECT_EQ(port, nullptr);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,19 @@
 #include <string_view>
 
 namespace vrn::testing {
+
+// The settings of the terminal open as fd, as text, for comparisons; on a
+// pseudo-terminal the master gives those of its slave.
+inline std::string TerminalSettings(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return "tcgetattr failed";
+  std::string text =
+      "iflag " + std::to_string(tio.c_iflag) + " oflag " + std::to_string(tio.c_oflag) + " cflag " +
+      std::to_string(tio.c_cflag) + " lflag " + std::to_string(tio.c_lflag) + " speeds " +
+      std::to_string(cfgetispeed(&tio)) + "/" + std::to_string(cfgetospeed(&tio)) + " cc";
+  for (cc_t c : tio.c_cc) text += " " + std::to_string(c);
+  return text;
+}
 
 class TestPty {
  public:

@@ -1,10 +1,14 @@
 // The configuration, status and file commands of the built program against
 // the gateway simulator: exact standard output, standard error and status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/serial_test_pty.h"
 #include "vrncli/e2e_fixture.h"
 
 namespace vrncli::e2e {
@@ -175,6 +179,35 @@ TEST_F(StatusTest, RefusedRequestsPrintNothing) {
     fault.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
     sim_->AddFault(fault);
     Check({{c.args, "", c.err, 1}});
+  }
+}
+
+// The program leaves the port's terminal as it found it, after a success and
+// after a refusal: a cooked terminal at another speed stays so.
+TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
+  const std::string port = sim_->slave_path();
+  int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  termios tio{};
+  ASSERT_EQ(tcgetattr(fd, &tio), 0);
+  tio.c_lflag |= ECHO | ICANON;
+  tio.c_oflag |= OPOST;
+  cfsetspeed(&tio, B9600);
+  ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
+  const std::string before = vrn::testing::TerminalSettings(fd);
+  close(fd);
+
+  gatewaysim::Fault refused;
+  refused.method = vrnpb::USBFRAME::STATUS_GET;
+  refused.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "answered");
+    if (refuse) sim_->AddFault(refused);
+    EXPECT_EQ(Run({"get-link-code"}).status, refuse ? 1 : 0);
+    fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(vrn::testing::TerminalSettings(fd), before);
+    close(fd);
   }
 }
 
