@@ -16,7 +16,7 @@
 namespace {
 
 void CheckLineHelpers(const std::string& text) {
-  std::vector<std::string> lines = vrncli::splitCRLF(text);
+  std::vector<std::string> lines = vrncli::SplitCRLF(text);
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) joined += "\r\n";
@@ -24,10 +24,10 @@ void CheckLineHelpers(const std::string& text) {
   }
   FUZZ_CHECK(joined == text, "joining the split lines does not give the text back");
   for (const std::string& line : lines) {
-    for (const std::string& field : vrncli::whitespaceFields(line)) {
+    for (const std::string& field : vrncli::WhitespaceFields(line)) {
       FUZZ_CHECK(!field.empty(), "an empty field");
       FUZZ_CHECK(line.find(field) != std::string::npos, "a field that is not part of its line");
-      FUZZ_CHECK(vrncli::whitespaceFields(field) == std::vector<std::string>{field},
+      FUZZ_CHECK(vrncli::WhitespaceFields(field) == std::vector<std::string>{field},
                  "a field that divides further");
     }
   }
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(outputs.size() >= 3, "a port found without its queries");
   const std::string& listing = outputs[1];
   bool listed = false;
-  for (const std::string& line : vrncli::splitCRLF(listing)) {
-    std::vector<std::string> fields = vrncli::whitespaceFields(line);
+  for (const std::string& line : vrncli::SplitCRLF(listing)) {
+    std::vector<std::string> fields = vrncli::WhitespaceFields(line);
     listed = listed || (fields.size() == 3 && fields[2] == port);
   }
   FUZZ_CHECK(listed, "the port found is not in the serial port listing");

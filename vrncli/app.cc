@@ -77,7 +77,7 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
     ctx.ShowAppHelp();
     return cliapp::Outcome::Exit(0);
   }
-  auto [port, err] = discoverPort(portSetting, ctx.err());
+  auto [port, err] = DiscoverPort(portSetting, ctx.err());
   if (err) return cliapp::Outcome::ExitError(err.text(), 1);
   client.Dev = port;
   if (ctx.Bool("debug")) (void)ctx.err().Write("found USB device: " + port + "\n");

@@ -73,14 +73,14 @@ bool isWhiteSpace(char32_t c) {
   }
 }
 
-std::string_view trim(std::string_view s, std::string_view cutset) {
+std::string_view Trim(std::string_view s, std::string_view cutset) {
   const auto first = s.find_first_not_of(cutset);
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(cutset) - first + 1);
 }
 
 // Fields shown as a list: "[" the fields joined by single blanks "]".
-std::string fieldList(const std::vector<std::string>& fields) {
+std::string FieldList(const std::vector<std::string>& fields) {
   std::string text = "[";
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) text += ' ';
@@ -91,15 +91,15 @@ std::string fieldList(const std::vector<std::string>& fields) {
 
 // The port names of the serial port listing. Its first line is the key's
 // name; every further line should be: value name, type, port name.
-std::vector<std::string> listedPorts(std::string_view listing, vrn::Writer& diagnostics) {
+std::vector<std::string> ListedPorts(std::string_view listing, vrn::Writer& diagnostics) {
   std::vector<std::string> ports;
-  const auto lines = splitCRLF(trim(listing, "\r\n"));
+  const auto lines = SplitCRLF(Trim(listing, "\r\n"));
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    auto fields = whitespaceFields(lines[i]);
+    auto fields = WhitespaceFields(lines[i]);
     if (fields.size() == 3) {
       ports.push_back(std::move(fields[2]));
     } else {
-      (void)diagnostics.Write("Unexpected Field formatting " + fieldList(fields) + "\n");
+      (void)diagnostics.Write("Unexpected Field formatting " + FieldList(fields) + "\n");
     }
   }
   return ports;
@@ -107,7 +107,7 @@ std::vector<std::string> listedPorts(std::string_view listing, vrn::Writer& diag
 
 // The value PortName under propString, or nothing (reported) when it cannot
 // be queried or parsed.
-std::optional<std::string> instancePort(const RegistryQuery& reg, const std::string& propString,
+std::optional<std::string> InstancePort(const RegistryQuery& reg, const std::string& propString,
                                         vrn::Writer& diagnostics) {
   auto [output, err] = reg({"QUERY", propString, "/v", "PortName"});
   if (err) {
@@ -115,12 +115,12 @@ std::optional<std::string> instancePort(const RegistryQuery& reg, const std::str
     return std::nullopt;
   }
   // The key's name, then the value line.
-  const auto properties = splitCRLF(trim(output, "\r\n"));
+  const auto properties = SplitCRLF(Trim(output, "\r\n"));
   if (properties.size() != 2) {
     (void)diagnostics.Write("Too many lines returned by Property Request for " + propString + "\n");
     return std::nullopt;
   }
-  auto fields = whitespaceFields(properties[1]);
+  auto fields = WhitespaceFields(properties[1]);
   if (fields.size() != 3) {
     (void)diagnostics.Write("Unexpect Field formatting: " + properties[1] + "\n");
     return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<std::string> instancePort(const RegistryQuery& reg, const std::str
 
 }  // namespace
 
-std::string instanceKey(std::string_view vendorId) {
+std::string InstanceKey(std::string_view vendorId) {
   std::string key(kUSBEnumKey);
   key += "VID_";
   key += vendorId;
@@ -138,7 +138,7 @@ std::string instanceKey(std::string_view vendorId) {
   return key;
 }
 
-std::vector<std::string> splitCRLF(std::string_view text) {
+std::vector<std::string> SplitCRLF(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;
   for (std::size_t cut; (cut = text.find("\r\n", start)) != std::string_view::npos;
@@ -149,7 +149,7 @@ std::vector<std::string> splitCRLF(std::string_view text) {
   return lines;
 }
 
-std::vector<std::string> whitespaceFields(std::string_view line) {
+std::vector<std::string> WhitespaceFields(std::string_view line) {
   std::vector<std::string> fields;
   std::size_t start = std::string_view::npos;  // start of the field being read
   for (std::size_t pos = 0; pos < line.size();) {
@@ -168,21 +168,21 @@ std::vector<std::string> whitespaceFields(std::string_view line) {
 
 vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
                                           vrn::Writer& diagnostics) {
-  auto [instances, listErr] = reg({"QUERY", instanceKey(vendorId)});
+  auto [instances, listErr] = reg({"QUERY", InstanceKey(vendorId)});
   if (listErr) {
     return {{}, vrn::Error::New("Error Fetching Varnel USB list: " + listErr.text())};
   }
   // Each line is the full key of one device instance; inner lines keep their blanks.
-  const auto devices = splitCRLF(trim(instances, " \r\n"));
+  const auto devices = SplitCRLF(Trim(instances, " \r\n"));
 
   auto [serialComm, commErr] = reg({"QUERY", std::string(kSerialCommKey)});
   if (commErr) {
     return {{}, vrn::Error::New("Error Fetching Serial Port List: " + commErr.text())};
   }
-  const auto ports = listedPorts(serialComm, diagnostics);
+  const auto ports = ListedPorts(serialComm, diagnostics);
 
   for (const auto& device : devices) {
-    const auto port = instancePort(reg, device + std::string(kDeviceParameters), diagnostics);
+    const auto port = InstancePort(reg, device + std::string(kDeviceParameters), diagnostics);
     if (port && std::find(ports.begin(), ports.end(), *port) != ports.end()) {
       return {*port, {}};
     }

@@ -2,6 +2,8 @@
 //
 // The registry is read through the system's query tool REG only; the parsing
 // here sees nothing but the tool's output, so it runs anywhere on canned text.
+// The file is named after the registry it reads, not after the system it is
+// built for: every build has it; only Windows's DiscoverPort runs it.
 #pragma once
 
 #include <functional>
@@ -27,13 +29,13 @@ vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_
                                           vrn::Writer& diagnostics);
 
 // The registry key that lists the device instances of the gateway's interface.
-std::string instanceKey(std::string_view vendorId);
+std::string InstanceKey(std::string_view vendorId);
 
 // Cuts text at every CR LF pair, keeping empty pieces; a lone CR or LF stays.
-std::vector<std::string> splitCRLF(std::string_view text);
+std::vector<std::string> SplitCRLF(std::string_view text);
 
 // Divides a line into fields at runs of Unicode white space, the line read as
 // UTF-8; bytes that are not valid UTF-8 are never white space.
-std::vector<std::string> whitespaceFields(std::string_view line);
+std::vector<std::string> WhitespaceFields(std::string_view line);
 
 }  // namespace vrncli

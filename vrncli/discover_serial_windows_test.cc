@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
 const std::string kSerialComm = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
-const std::string kInstances = instanceKey("FFFF");
+const std::string kInstances = InstanceKey("FFFF");
 const std::string kInstance1 = kInstances + "\\6&1a2b3c4d&0&0002";
 const std::string kInstance2 = kInstances + "\\6&5e6f7a8b&0&0002";
 const std::string kProps1 = kInstance1 + "\\Device Parameters";
@@ -319,7 +319,7 @@ TEST(SplitCRLF, CutsOnlyAtCRLFPairsAndKeepsEmptyPieces) {
       {"a\r\r\nb\n\r\n", {"a\r", "b\n", ""}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(splitCRLF(c.text), c.lines) << "text: " << testing::PrintToString(c.text);
+    EXPECT_EQ(SplitCRLF(c.text), c.lines) << "text: " << testing::PrintToString(c.text);
   }
 }
 
@@ -378,7 +378,7 @@ TEST(WhitespaceFields, SplitsAtRunsOfUnicodeWhiteSpace) {
        {"a\xE2", "b"}},  // invalid byte, then U+2000
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(whitespaceFields(c.line), c.fields) << "line: " << testing::PrintToString(c.line);
+    EXPECT_EQ(WhitespaceFields(c.line), c.fields) << "line: " << testing::PrintToString(c.line);
   }
 }
 

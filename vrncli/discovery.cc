@@ -2,6 +2,6 @@
 
 namespace vrncli {
 
-std::string_view gatewayVendorId() { return VRNCLI_USB_VENDOR_ID; }
+std::string_view GatewayVendorId() { return VRNCLI_USB_VENDOR_ID; }
 
 }  // namespace vrncli

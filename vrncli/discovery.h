@@ -1,6 +1,7 @@
 // Finding the serial port under which the gateway is attached.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,24 @@ namespace vrncli {
 // or the failure that ends the run. Entries of the system's listings that
 // cannot be used are reported on `diagnostics`, one line each. Elsewhere than
 // on Windows a non-empty `portSetting` (VRNCLI_PORT, read at start-up) is the
-// port; Windows always asks the registry.
-vrn::Result<std::string> discoverPort(std::string_view portSetting, vrn::Writer& diagnostics);
+// port; Windows always asks the registry (discover_serial_windows.h).
+vrn::Result<std::string> DiscoverPort(std::string_view portSetting, vrn::Writer& diagnostics);
 
 // The gateway's USB vendor ID, four upper-case hex digits, fixed when building.
-std::string_view gatewayVendorId();
+std::string_view GatewayVendorId();
+
+// Not on Windows: DiscoverPort's search, with the root of sysfs given.
+// The port named by `portSetting` when it is not empty; otherwise
+// FindSysfsPort(sysRoot, vendorId).
+vrn::Result<std::string> DiscoverPosixPort(std::string_view portSetting,
+                                           const std::filesystem::path& sysRoot,
+                                           std::string_view vendorId);
+
+// Not on Windows: "/dev/<name>" for the first tty, in sorted order of names,
+// under sysRoot/class/tty whose device is USB interface 02 of product 0002 of
+// `vendorId` (hex, compared without regard to case); otherwise "USB device
+// could not be found".
+vrn::Result<std::string> FindSysfsPort(const std::filesystem::path& sysRoot,
+                                       std::string_view vendorId);
 
 }  // namespace vrncli

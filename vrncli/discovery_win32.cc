@@ -15,7 +15,7 @@ namespace vrncli {
 namespace {
 
 // The full path of reg.exe, or an empty text when the system directory is unknown.
-std::string registryToolPath() {
+std::string RegistryToolPath() {
   const UINT needed = GetSystemDirectoryW(nullptr, 0);
   if (needed == 0) return "";
   std::wstring dir(needed, L'\0');
@@ -27,15 +27,15 @@ std::string registryToolPath() {
 
 }  // namespace
 
-vrn::Result<std::string> discoverPort(std::string_view /*portSetting*/, vrn::Writer& diagnostics) {
-  const std::string regPath = registryToolPath();
+vrn::Result<std::string> DiscoverPort(std::string_view /*portSetting*/, vrn::Writer& diagnostics) {
+  const std::string regPath = RegistryToolPath();
   const RegistryQuery reg = [&regPath](const std::vector<std::string>& args) {
     if (regPath.empty()) {
       return vrn::Result<std::string>{{}, vrn::Error::New("the system directory is unknown")};
     }
     return vrn::RunProgram(regPath, args, "");
   };
-  return discoverUSBModem(reg, gatewayVendorId(), diagnostics);
+  return discoverUSBModem(reg, GatewayVendorId(), diagnostics);
 }
 
 }  // namespace vrncli

@@ -29,13 +29,13 @@ TEST(DiscoveryWin32Test, FindsTheListedPortOfTheGateway) {
   vrn::StringWriter diagnostics;
 
   // The port setting of other systems has no say here.
-  auto [found, err] = discoverPort("COM1", diagnostics);
+  auto [found, err] = DiscoverPort("COM1", diagnostics);
 
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(found, port);
   // The unlisted instance is passed over without a line; the one without
   // its Device Parameters key is reported with reg.exe's exit status.
-  EXPECT_EQ(diagnostics.text(), "Error Fetching COM Port for " + instanceKey(gatewayVendorId()) +
+  EXPECT_EQ(diagnostics.text(), "Error Fetching COM Port for " + InstanceKey(GatewayVendorId()) +
                                     "\\5&2&0&2\\Device Parameters: exit status 1\n");
 }
 

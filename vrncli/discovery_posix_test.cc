@@ -1,5 +1,3 @@
-#include "vrncli/discover_serial_posix.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -62,7 +60,7 @@ TEST_F(FakeSysfs, FindsInterfaceTwoOfTheGatewayProduct) {
   addUsbTty("ttyACM2", "ffff", "0003", "02");        // another product
   addUsbTty("ttyACM3", "ffff", "0002", "02");
 
-  auto [port, err] = findSysfsPort(root_, "FFFF");
+  auto [port, err] = FindSysfsPort(root_, "FFFF");
 
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(port, "/dev/ttyACM3");
@@ -74,14 +72,14 @@ TEST_F(FakeSysfs, FirstMatchInSortedOrderOfNamesWins) {
   addUsbTty("ttyACM4", "0A1B", "0002", "02");
   addUsbTty("ttyACM6", "0a1b", "0002", "02");
 
-  EXPECT_EQ(findSysfsPort(root_, "0A1B").value, "/dev/ttyACM4");
+  EXPECT_EQ(FindSysfsPort(root_, "0A1B").value, "/dev/ttyACM4");
 }
 
 TEST_F(FakeSysfs, FindsUsbSerialTtyBehindItsPortDevice) {
   addUsbTty("ttyUSB0", "ffff", "0002", "00", /*usbSerial=*/true);
   addUsbTty("ttyUSB1", "ffff", "0002", "02", /*usbSerial=*/true);
 
-  EXPECT_EQ(findSysfsPort(root_, "FFFF").value, "/dev/ttyUSB1");
+  EXPECT_EQ(FindSysfsPort(root_, "FFFF").value, "/dev/ttyUSB1");
 }
 
 TEST_F(FakeSysfs, NoMatchingTtyIsNotFound) {
@@ -89,7 +87,7 @@ TEST_F(FakeSysfs, NoMatchingTtyIsNotFound) {
   linkTty("ttyS0", root_ / "devices/platform/serial8250");  // dangling link
 
   for (const fs::path& sysRoot : {root_, root_ / "missing"}) {
-    auto [port, err] = findSysfsPort(sysRoot, "FFFF");
+    auto [port, err] = FindSysfsPort(sysRoot, "FFFF");
     EXPECT_EQ(err.text(), "USB device could not be found") << sysRoot;
     EXPECT_TRUE(err);
     EXPECT_EQ(port, "");
@@ -106,7 +104,7 @@ TEST_F(FakeSysfs, PortSettingTakesPrecedenceWhenNotEmpty) {
       {"", "/dev/ttyACM0"},
   };
   for (const auto& c : cases) {
-    auto [port, err] = discoverPosixPort(c.setting, root_, "FFFF");
+    auto [port, err] = DiscoverPosixPort(c.setting, root_, "FFFF");
     EXPECT_FALSE(err) << err.text();
     EXPECT_EQ(port, c.port) << c.setting;
   }
@@ -114,7 +112,7 @@ TEST_F(FakeSysfs, PortSettingTakesPrecedenceWhenNotEmpty) {
 
 TEST(DiscoverPort, TakesThePortFromTheSetting) {
   vrn::StringWriter diagnostics;
-  auto [port, err] = discoverPort("/dev/pts/42", diagnostics);
+  auto [port, err] = DiscoverPort("/dev/pts/42", diagnostics);
 
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(port, "/dev/pts/42");
