@@ -52,7 +52,8 @@ class OutputFile final : public Writer {
   std::unique_ptr<NativeFile> native_;
 };
 
-// The size in bytes of the file at path, learnt by opening it.
+// The size in bytes of the file at path, learnt by opening it without
+// waiting for a peer: a FIFO gives the size the file system has for it, 0.
 Result<std::uint64_t> FileSize(const std::string& path);
 
 }  // namespace vrn

@@ -88,7 +88,9 @@ Result<std::unique_ptr<OutputFile>> CreateForWriting(const std::string& path) {
 }
 
 Result<std::uint64_t> FileSize(const std::string& path) {
-  auto [fd, err] = OpenFd(path, O_RDONLY);
+  // Without O_NONBLOCK a FIFO whose writer has gone would hold the open
+  // forever; a terminal must not become the controlling one.
+  auto [fd, err] = OpenFd(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (err) return {0, err};
   struct stat st {};
   int rc = fstat(fd, &st);

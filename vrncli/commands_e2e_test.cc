@@ -2,10 +2,14 @@
 // the gateway simulator: exact standard output, standard error and status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial_test_pty.h"
@@ -286,6 +290,42 @@ TEST_F(FileTest, FileCommandFailures) {
   EXPECT_EQ(ReadFile(Path("down.bin")), "");  // created empty before the request
   sim_->AddFault(refuse);
   Check({{{"pf", "app.bin", "r"}, "", "server says: ERROR_BAD_REQUEST\n", 1}});
+}
+
+// A FIFO has no size of its own to report: the transfer ends all the same,
+// with the size the file system gives, not waiting for a peer that is gone.
+TEST_F(FileTest, TransfersThroughAFifoEnd) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  sim_->put_file("remote", "hello");
+  std::atomic<bool> done{false};
+
+  // Feeds "abc" once the program opens the FIFO for reading.
+  std::thread writer([&] {
+    int fd = -1;
+    while (fd < 0 && !done) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, 0);
+      EXPECT_EQ(write(fd, "abc", 3), 3);
+      close(fd);
+    }
+  });
+  Check({{{"post-file", "fifo", "up"}, "sent fifo (0 bytes)\n", "", 0}});
+  done = true;
+  writer.join();
+  EXPECT_EQ(sim_->file("up"), "abc");
+
+  std::string received;
+  std::thread reader([&] { received = ReadFile(fifo); });
+  Check({{{"get-file", "remote", "fifo"}, "received fifo (0 bytes)\n", "", 0}});
+  // Lets the reader go should the program not have opened the FIFO.
+  int release = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (release >= 0) close(release);
+  reader.join();
+  EXPECT_EQ(received, "hello");
 }
 
 // What the gateway was asked since request number from: "post NAME" for each
