@@ -12,7 +12,8 @@ work=$(mktemp -d)
 mkdir "$work/gateway-files"
 
 # The simulator serves while its standard input stays open: the coprocess
-# pipe is that input, and it is closed again when the script ends.
+# pipe is that input, and it is closed again when the script ends. It takes
+# the certificate key that tools/build.sh builds into the program.
 coproc SIM {
   exec "$repo/build/tools/gateway-sim/gateway-sim" --magic 0x5EC0DE42 \
     --card-cert "$repo/tools/fake-opensc/testdata/card-cert.pem" --files "$work/gateway-files"
@@ -29,7 +30,6 @@ read -r port <&"${SIM[0]}"
 export PATH="$repo/build/tools/fake-opensc/bin:$PATH"
 export VRNCLI_PORT="$port"
 export VRNCLI_PIN=123456
-export VRNCLI_CERT_MAGIC=0x5EC0DE42
 
 # Shows each command as typed, then runs it.
 vrncli() {

@@ -84,8 +84,9 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
   return {};
 }
 
-int Main(const std::vector<std::string>& args, vrn::Writer& out, vrn::Writer& err) {
-  StartUp(err);
+int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> certKey,
+         vrn::Writer& out, vrn::Writer& err) {
+  StartUp(certKey, err);
   return cliapp::Run(NewApp(), args, out, err);
 }
 

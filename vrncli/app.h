@@ -1,6 +1,8 @@
 // The vrncli application: its definition, its Before hook and its run.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@ cliapp::App NewApp();
 cliapp::Outcome Before(const cliapp::Context& ctx);
 
 // Start-up, then the application over the process arguments (program path
-// first); gives the status with which the process ends.
-int Main(const std::vector<std::string>& args, vrn::Writer& out, vrn::Writer& err);
+// first); gives the status with which the process ends. certKey is the
+// build's certificate-command key, if it has one.
+int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> certKey,
+         vrn::Writer& out, vrn::Writer& err);
 
 }  // namespace vrncli

@@ -46,7 +46,7 @@ TEST(BeforeTest, WritesThroughTheApplicationsWriters) {
 
 TEST(StartUpTest, SignerWritesItsFailureLineToTheGivenWriter) {
   vrn::StringWriter err;
-  StartUp(err);
+  StartUp(42, err);
   openSC.pgm_tool = "/nonexistent/pkcs15-tool";
 
   EXPECT_EQ(genCert().text(), "Unable to retrieve certificate for Smart Card");

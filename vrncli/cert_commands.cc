@@ -69,6 +69,8 @@ vrn::Result<TrustPool> Roots(const std::string& path) {
 }  // namespace
 
 vrn::Error genCert() {
+  // A build without the key cannot provision: the card is not even read.
+  if (!client.magic) return vrnusb::MissingCertKey();
   vrnusb::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
   return client.GenerateCertificate(openSC, *card);

@@ -289,20 +289,6 @@ TEST_F(CertTest, CardAndGatewayFailures) {
   Check({{{"gen-cert"}, "", "Error signing: exit status 1\n", 1}});  // a wrong PIN
 
   env_ = plain_env;
-  std::erase(env_, std::string("VRNCLI_CERT_MAGIC=0x5ec0de42"));
-  std::size_t before = Requests();
-  Check({{{"gen-cert"},
-          "",
-          "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
-          "hexadecimal after 0x)\n",
-          1}});
-  EXPECT_EQ(Requests(), before);
-
-  env_ = plain_env;
-  env_.back() = "VRNCLI_CERT_MAGIC=1";
-  Check({{{"gen-cert"}, "", "GENCERT: ERROR_BAD_REQUEST\n", 1}});
-
-  env_ = plain_env;
   gatewaysim::Fault fault;
   fault.method = kGetCert;
   fault.code = vrnpb::USBFRAME::ERROR_BAD_REQUEST;
@@ -312,6 +298,61 @@ TEST_F(CertTest, CardAndGatewayFailures) {
       {{"get-cert"}, "", "GETCERT: ERROR_BAD_REQUEST\n", 1},
       {{"validate-cert"}, "", "GETCERT: ERROR_BAD_REQUEST\n", 1},
   });
+
+  // A gateway that expects another key refuses the request.
+  gatewaysim::Options other_key = SimOptions();
+  other_key.magic = kBuildKey + 1;
+  StartSim(other_key);
+  Check({{{"gen-cert"}, "", "GENCERT: ERROR_BAD_REQUEST\n", 1}});
+}
+
+TEST_F(CertTest, BuiltKeyGoesIntoBothRequestsWhateverTheEnvironmentSays) {
+  for (const char* setting : {"", "VRNCLI_CERT_MAGIC=1", "VRNCLI_CERT_MAGIC=not a number"}) {
+    SCOPED_TRACE(setting);
+    if (*setting != '\0') env_.push_back(setting);
+    std::size_t before = Requests();
+    Check({{{"gen-cert"}, "", "", 0}});
+    std::vector<gatewaysim::Request> requests = sim_->requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests[before].frame.gencert().magickey(), kBuildKey);
+    EXPECT_EQ(requests[before + 1].frame.signcert().magickey(), kBuildKey);
+    if (*setting != '\0') env_.pop_back();
+  }
+}
+
+// The program built without the key: gen-cert refuses before it reads the
+// card or asks for the PIN, and every other command works.
+TEST_F(CertTest, BuildWithoutKeyRefusesOnlyGenCert) {
+  const std::string refusal =
+      "no certificate key in this build: configure it with -DVRNCLI_CERT_MAGIC=<key> (decimal, or "
+      "hexadecimal after 0x) and build again\n";
+  const std::vector<std::string> with_pin = env_;
+  std::vector<std::string> without_pin = env_;
+  std::erase_if(without_pin, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+  std::vector<std::string> with_key_setting = env_;
+  with_key_setting.push_back("VRNCLI_CERT_MAGIC=0x5EC0DE42");
+  for (const auto& env : {with_pin, without_pin, with_key_setting}) {
+    std::vector<std::string> logged = env;
+    logged.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+    Ran ran =
+        RunVrncli({"gen-cert"}, {logged, dir_, Stdout::kCaptured, "", VRNCLI_BIN_WITHOUT_KEY});
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, refusal);
+    EXPECT_EQ(ran.status, 1);
+  }
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(Path("tools.log")));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get-status"}, {"get-link-code", "--json"}, {"get-cert"}}) {
+    SCOPED_TRACE(Joined(args));
+    Ran with_key = Run(args);
+    Ran without = RunVrncli(args, {env_, dir_, Stdout::kCaptured, "", VRNCLI_BIN_WITHOUT_KEY});
+    EXPECT_EQ(without.out, with_key.out);
+    EXPECT_EQ(without.err, with_key.err);
+    EXPECT_EQ(without.status, with_key.status);
+  }
+  EXPECT_EQ(Requests(), 6u);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include "platform/stream.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "vrncli/e2e_runner.h"
+#include "vrnconfig/vrnusb/cert_key.h"
 #include "vrnpb/json_write.h"
 
 namespace vrncli::e2e {
 
-inline constexpr std::uint32_t kMagic = 0x5EC0DE42;
+// The certificate key of the program under test (VRNCLI_BIN).
+inline constexpr std::uint32_t kBuildKey = vrnusb::ParseCertKey(VRNCLI_E2E_CERT_MAGIC).value();
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -32,11 +34,11 @@ inline std::string JSON(const vrnpb::CONFIG& config) {
 
 class GatewayE2ETest : public ::testing::Test {
  protected:
-  // The simulator of a gateway whose certificate commands take kMagic and
-  // whose signatures are checked against the fake card's certificate.
+  // The simulator of a gateway whose certificate commands take the build's
+  // key and whose signatures are checked against the fake card's certificate.
   static gatewaysim::Options SimOptions() {
     gatewaysim::Options opts;
-    opts.magic = kMagic;
+    opts.magic = kBuildKey;
     opts.card_cert_path = FAKE_OPENSC_CERT;
     return opts;
   }
@@ -60,7 +62,7 @@ class GatewayE2ETest : public ::testing::Test {
     ASSERT_FALSE(err) << err.text();
     sim_ = std::move(sim);
     env_ = {std::string("PATH=") + FAKE_OPENSC_DIR + ":/usr/bin:/bin",
-            "VRNCLI_PORT=" + sim_->slave_path(), "VRNCLI_PIN=1234", "VRNCLI_CERT_MAGIC=0x5ec0de42"};
+            "VRNCLI_PORT=" + sim_->slave_path(), "VRNCLI_PIN=1234"};
   }
 
   Ran Run(const std::vector<std::string>& args, Stdout kind = Stdout::kCaptured) {

@@ -54,7 +54,8 @@ int WaitFor(pid_t pid) {
 }  // namespace
 
 Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts) {
-  std::vector<std::string> argv_texts = {opts.argv0.empty() ? VRNCLI_BIN : opts.argv0};
+  const std::string program = opts.program.empty() ? VRNCLI_BIN : opts.program;
+  std::vector<std::string> argv_texts = {opts.argv0.empty() ? program : opts.argv0};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env = opts.env;
   int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
@@ -86,7 +87,7 @@ Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts) {
   std::vector<char*> argv = Pointers(argv_texts);
   std::vector<char*> envp = Pointers(env);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, VRNCLI_BIN, &actions, &attr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);

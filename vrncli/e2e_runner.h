@@ -22,7 +22,8 @@ struct RunOptions {
   std::vector<std::string> env;  // the whole environment, NAME=value
   std::string cwd;               // empty: the test's own
   Stdout stdout_kind = Stdout::kCaptured;
-  std::string argv0;             // what the program sees as its path; empty: its real one
+  std::string argv0;         // what the program sees as its path; empty: its real one
+  std::string program = "";  // the program to run; empty: VRNCLI_BIN
 };
 
 // One run of the program and the standard output, standard error and exit
@@ -34,8 +35,9 @@ struct Case {
   int status;
 };
 
-// Runs VRNCLI_BIN with args; standard input is /dev/null. Gives up on a
-// program that runs longer than 20 s.
+// Runs the program (VRNCLI_BIN unless opts say otherwise) with args;
+// standard input is /dev/null. Gives up on a program that runs longer than
+// 20 s.
 Ran RunVrncli(const std::vector<std::string>& args, const RunOptions& opts);
 
 // args as "[a][b]" for test traces.

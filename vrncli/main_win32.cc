@@ -8,6 +8,7 @@
 
 #include "platform/win32_text.h"
 #include "vrncli/app.h"
+#include "vrncli/build_key.h"
 #include "vrncli/console.h"
 
 int wmain(int argc, wchar_t** argv) {
@@ -16,5 +17,5 @@ int wmain(int argc, wchar_t** argv) {
   vrncli::SetUpConsole();
   vrncli::ConsoleWriter out(stdout);
   vrncli::ConsoleWriter err(stderr);
-  return vrncli::Main(args, out, err);
+  return vrncli::Main(args, vrncli::kBuildCertKey, out, err);
 }

@@ -8,9 +8,10 @@ vrnusb::Client client;
 opensc::OpenSC openSC;
 std::string portSetting;
 
-void StartUp(vrn::Writer& diagnostics) {
+void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics) {
   const char* port = std::getenv("VRNCLI_PORT");
   portSetting = port != nullptr ? port : "";
+  client.magic = certKey;
   openSC = opensc::DefaultOpenSC();
   openSC.diagnostics = &diagnostics;
 }

@@ -2,6 +2,8 @@
 // for the life of the process.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "atecc108/opensc/opensc.h"
@@ -19,9 +21,10 @@ extern opensc::OpenSC openSC;
 extern std::string portSetting;
 
 // Start-up work that precedes the application: the settings read from the
-// environment, which nothing below the front end reads, and the signer
-// configuration, which writes its failure lines to `diagnostics`. The
-// message schema has done its own during static initialisation.
-void StartUp(vrn::Writer& diagnostics);
+// environment, which nothing below the front end reads; the build's
+// certificate key, which goes to the client; and the signer configuration,
+// which writes its failure lines to `diagnostics`. The message schema has
+// done its own during static initialisation.
+void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics);
 
 }  // namespace vrncli

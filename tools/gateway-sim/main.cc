@@ -38,7 +38,7 @@ void WaitForStop() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto [opts, err] = gatewaysim::ParseFlags(argc, argv, std::getenv("VRNCLI_CERT_MAGIC"));
+  auto [opts, err] = gatewaysim::ParseFlags(argc, argv);
   if (err) {
     std::cerr << err.text() << "\n" << gatewaysim::kUsage;
     return 2;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -183,7 +184,7 @@ TEST(SimFlagsTest, ParsesMagicFailuresAndExpiry) {
   const char* args[] = {"gateway-sim",     "--magic", "0x10",
                         "--fail=ANY=NONE", "--fail",  "FTP_GET=ERROR_FILE_NOT_FOUND",
                         "--expired"};
-  auto [flags, err] = ParseFlags(7, const_cast<char**>(args), "99");
+  auto [flags, err] = ParseFlags(7, const_cast<char**>(args));
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(flags.sim.magic, 16u);
   ASSERT_EQ(flags.faults.size(), 2u);
@@ -195,10 +196,17 @@ TEST(SimFlagsTest, ParsesMagicFailuresAndExpiry) {
   ASSERT_TRUE(flags.sim.validity.has_value());
   EXPECT_LT(flags.sim.validity->not_after, std::time(nullptr));
 
+  // The program's own key parser, also for the refusals; no default from
+  // the environment.
+  setenv("VRNCLI_CERT_MAGIC", "0x2A", 1);
   const char* none[] = {"gateway-sim"};
-  EXPECT_EQ(ParseFlags(1, const_cast<char**>(none), "0x2A").value.sim.magic, 42u);
-  EXPECT_EQ(ParseFlags(1, const_cast<char**>(none), "4294967296").err.text(),
-            "gateway-sim: bad magic: 4294967296");
+  EXPECT_EQ(ParseFlags(1, const_cast<char**>(none)).value.sim.magic, 0u);
+  unsetenv("VRNCLI_CERT_MAGIC");
+  for (const char* bad : {"4294967296", "0x", "-1", "12a", ""}) {
+    const char* with_bad[] = {"gateway-sim", "--magic", bad};
+    EXPECT_EQ(ParseFlags(3, const_cast<char**>(with_bad)).err.text(),
+              std::string("gateway-sim: bad magic: ") + bad);
+  }
 }
 
 }  // namespace

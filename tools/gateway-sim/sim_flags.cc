@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "vrnconfig/vrnusb/cert_key.h"
+
 namespace gatewaysim {
 namespace {
 
@@ -22,10 +24,11 @@ bool ParseNumber(const std::string& text, long long min, long long max, long lon
   return true;
 }
 
+// The key in the form the program's build takes it.
 vrn::Result<std::uint32_t> ParseMagic(const std::string& text) {
-  long long v = 0;
-  if (!ParseNumber(text, 0, 0xFFFFFFFFLL, &v)) return {0, Bad("bad magic: " + text)};
-  return {static_cast<std::uint32_t>(v), {}};
+  std::optional<std::uint32_t> key = vrnusb::ParseCertKey(text);
+  if (!key) return {0, Bad("bad magic: " + text)};
+  return {*key, {}};
 }
 
 vrn::Result<Fault> ParseFail(const std::string& arg) {
@@ -86,13 +89,8 @@ vrn::Error Apply(const std::string& name, const std::string& value, SimFlags* fl
 
 }  // namespace
 
-vrn::Result<SimFlags> ParseFlags(int argc, char** argv, const char* env_magic) {
+vrn::Result<SimFlags> ParseFlags(int argc, char** argv) {
   SimFlags flags;
-  if (env_magic != nullptr && *env_magic != '\0') {
-    auto [magic, err] = ParseMagic(env_magic);
-    if (err) return {{}, err};
-    flags.sim.magic = magic;
-  }
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--expired") {

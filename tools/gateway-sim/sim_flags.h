@@ -15,8 +15,8 @@ inline constexpr const char* kUsage =
     "                   [--cert-cn CN] [--fail KIND=CODE]... [--timing-log PATH]\n"
     "Prints the terminal's path, then serves until SIGTERM, SIGINT or the end of\n"
     "standard input.\n"
-    "  --magic          the certificate-command key (decimal or 0x hex);\n"
-    "                   default: the environment variable VRNCLI_CERT_MAGIC\n"
+    "  --magic          the certificate-command key, in the form that the\n"
+    "                   program's build takes it (decimal or 0x hex); default 0\n"
     "  --expired        the device certificate expired at the end of 2016\n"
     "  --fail KIND=CODE every request of KIND (a request name such as STATUS_GET,\n"
     "                   or ANY) is answered with CODE (a response code name, a\n"
@@ -31,7 +31,6 @@ struct SimFlags {
   std::string timing_log;  // empty: none
 };
 
-// env_magic: the value of VRNCLI_CERT_MAGIC, or null.
-vrn::Result<SimFlags> ParseFlags(int argc, char** argv, const char* env_magic);
+vrn::Result<SimFlags> ParseFlags(int argc, char** argv);
 
 }  // namespace gatewaysim

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/error.h"
@@ -15,14 +16,8 @@
 
 namespace vrnusb {
 
-// The environment variable that holds the certificate-command key: decimal,
-// or hexadecimal after "0x". It has no default and is never printed.
-inline constexpr char kCertMagicVariable[] = "VRNCLI_CERT_MAGIC";
-
-// Reads the key from text, the variable's value (nullptr when it is unset).
-vrn::Result<std::uint32_t> ParseCertMagic(const char* text);
-// Reads the key from the environment.
-vrn::Result<std::uint32_t> CertMagic();
+// The failure of GenerateCertificate in a client without its key.
+vrn::Error MissingCertKey();
 
 // How long update-app waits for the reply to its install request: the
 // gateway answers only once the application is installed.
@@ -34,6 +29,9 @@ struct Client {
   std::chrono::milliseconds reply_timeout = kReplyTimeout;
   // The same for the reply to an install request (UpdateAppFile).
   std::chrono::milliseconds install_reply_timeout = kInstallReplyTimeout;
+  // The certificate-command key (see cert_key.h); without it
+  // GenerateCertificate fails before it opens the port.
+  std::optional<std::uint32_t> magic = std::nullopt;
 
   vrn::Result<vrnpb::STATUS> GetStatus() const;
   vrn::Result<vrnpb::CONFIG> GetConfig() const;

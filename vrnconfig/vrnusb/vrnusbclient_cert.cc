@@ -1,8 +1,6 @@
 // The certificate exchange: GENCERT, the signer, SIGNCERT; and GETCERT.
 #include <openssl/asn1.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <ctime>
 
 #include "vrnconfig/vrnusb/cert_name.h"
@@ -33,41 +31,20 @@ vrnpb::GENCERT GencertFor(const X509& cert, std::uint32_t magic) {
 
 }  // namespace
 
-vrn::Result<std::uint32_t> ParseCertMagic(const char* text) {
-  const std::string advice = " (decimal, or hexadecimal after 0x)";
-  if (text == nullptr || *text == '\0') {
-    return {0, vrn::Error::New(std::string(kCertMagicVariable) +
-                               " is not set: set it to the gateway's certificate key" + advice)};
-  }
-  std::string s(text);
-  int base = 10;
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    base = 16;
-    s.erase(0, 2);
-  }
-  bool digits = !s.empty() && s.size() <= 10;
-  for (char c : s)
-    digits = digits && (base == 16 ? std::isxdigit(static_cast<unsigned char>(c))
-                                   : std::isdigit(static_cast<unsigned char>(c)));
-  unsigned long long value = digits ? std::strtoull(s.c_str(), nullptr, base) : 0;
-  if (!digits || value > 0xFFFFFFFFull) {
-    return {0, vrn::Error::New(std::string(kCertMagicVariable) +
-                               " is not an unsigned 32-bit number" + advice)};
-  }
-  return {static_cast<std::uint32_t>(value), {}};
+vrn::Error MissingCertKey() {
+  return vrn::Error::New(
+      "no certificate key in this build: configure it with -DVRNCLI_CERT_MAGIC=<key> (decimal, "
+      "or hexadecimal after 0x) and build again");
 }
 
-vrn::Result<std::uint32_t> CertMagic() { return ParseCertMagic(std::getenv(kCertMagicVariable)); }
-
 vrn::Error Client::GenerateCertificate(const Signer& signer, const X509& cert) const {
-  // The key is checked before the port is opened, so nothing is sent without it.
-  auto [magic, merr] = CertMagic();
-  if (merr) return merr;
+  // Checked before the port is opened, so nothing is sent without the key.
+  if (!magic) return MissingCertKey();
   Iface iface(reply_timeout);
   if (auto err = iface.Open(Dev)) return err;
 
   vrnpb::USBFRAME gen = NewRequest(vrnpb::USBFRAME_RequestMethod_GENCERT);
-  *gen.mutable_gencert() = GencertFor(cert, magic);
+  *gen.mutable_gencert() = GencertFor(cert, *magic);
   auto [raw, err] = Exchange(iface, gen);
   if (err) return err;
   if (auto cerr = CheckResponse(raw, "GENCERT: ")) return cerr;
@@ -79,7 +56,7 @@ vrn::Error Client::GenerateCertificate(const Signer& signer, const X509& cert) c
   if (serr) return serr;
 
   vrnpb::USBFRAME sign = NewRequest(vrnpb::USBFRAME_RequestMethod_SIGNCERT);
-  sign.mutable_signcert()->set_magickey(magic);
+  sign.mutable_signcert()->set_magickey(*magic);
   sign.mutable_signcert()->set_signature(signature);
   auto [done, derr] = Exchange(iface, sign);
   if (derr) return derr;

@@ -2,10 +2,10 @@
 #include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <stdlib.h>
 
 #include <cstdio>
 
+#include "vrnconfig/vrnusb/cert_key.h"
 #include "vrnconfig/vrnusb/client_test_sim.h"
 #include "vrnconfig/vrnusb/frame.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
@@ -102,7 +102,7 @@ class TestSigner : public Signer {
 class CertTest : public testing::SimTest {
  protected:
   void SetUp() override {
-    setenv(kCertMagicVariable, "42", 1);
+    client_.magic = kMagic;
     gatewaysim::Options opts;
     opts.magic = kMagic;
     opts.card_cert_path = VRN_TESTDATA_DIR "/card-cert.pem";
@@ -119,42 +119,38 @@ class CertTest : public testing::SimTest {
   TestSigner signer_;
 };
 
-TEST(CertMagicTest, ParsesDecimalOrHexOnly) {
-  const std::string unset =
-      "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
-      "hexadecimal after 0x)";
-  const std::string invalid =
-      "VRNCLI_CERT_MAGIC is not an unsigned 32-bit number (decimal, or hexadecimal after 0x)";
+// The build's configure step accepts and refuses the same texts
+// (cmake/cert_key.cmake, tested by ctest beside this).
+TEST(CertKeyTest, ParsesDecimalOrHexOnly) {
+  static_assert(ParseCertKey("0x5EC0DE42") == 0x5EC0DE42u);
   struct Case {
     const char* text;
-    std::uint32_t value;
-    std::string error;
+    std::optional<std::uint32_t> value;
   } cases[] = {
-      {nullptr, 0, unset},
-      {"", 0, unset},
-      {"0", 0, ""},
-      {"42", 42, ""},
-      {"4294967295", 0xFFFFFFFF, ""},
-      {"0xDEADbeef", 0xDEADBEEF, ""},
-      {"0X10", 16, ""},
-      {"007", 7, ""},
-      {"4294967296", 0, invalid},
-      {"0x100000000", 0, invalid},
-      {"0x", 0, invalid},
-      {"-1", 0, invalid},
-      {"+1", 0, invalid},
-      {" 1", 0, invalid},
-      {"1 ", 0, invalid},
-      {"12a", 0, invalid},
-      {"0b101", 0, invalid},
-      {"99999999999999999999", 0, invalid},
+      {"0", 0},
+      {"42", 42},
+      {"4294967295", 0xFFFFFFFF},
+      {"0xDEADbeef", 0xDEADBEEF},
+      {"0X10", 16},
+      {"0xffffffff", 0xFFFFFFFF},
+      {"007", 7},
+      {"00000000004294967295", 0xFFFFFFFF},
+      {"0x00000000ffffffff", 0xFFFFFFFF},
+      {"", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"0x", std::nullopt},
+      {"x10", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"12a", std::nullopt},
+      {"0xg", std::nullopt},
+      {"0b101", std::nullopt},
+      {"99999999999999999999", std::nullopt},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "(unset)");
-    auto [value, err] = ParseCertMagic(c.text);
-    EXPECT_EQ(err.text(), c.error);
-    EXPECT_EQ(value, c.value);
-  }
+  for (const auto& c : cases) EXPECT_EQ(ParseCertKey(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST_F(CertTest, ProvisionsAndFetchesTheCertificate) {
@@ -252,18 +248,14 @@ TEST_F(CertTest, SigncertRefusalIsReported) {
   EXPECT_FALSE(client_.GenerateCertificate(signer_, *card_));
 }
 
-TEST_F(CertTest, MissingMagicFailsBeforeThePortOpens) {
-  unsetenv(kCertMagicVariable);
+TEST_F(CertTest, MissingKeyFailsBeforeThePortOpens) {
   const std::string text =
-      "VRNCLI_CERT_MAGIC is not set: set it to the gateway's certificate key (decimal, or "
-      "hexadecimal after 0x)";
+      "no certificate key in this build: configure it with -DVRNCLI_CERT_MAGIC=<key> (decimal, or "
+      "hexadecimal after 0x) and build again";
+  client_.magic.reset();
   EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(), text);
   Client nowhere{"/nonexistent/ttyACM0"};
   EXPECT_EQ(nowhere.GenerateCertificate(signer_, *card_).text(), text);
-  setenv(kCertMagicVariable, "0x2a junk", 1);
-  EXPECT_EQ(client_.GenerateCertificate(signer_, *card_).text(),
-            "VRNCLI_CERT_MAGIC is not an unsigned 32-bit number (decimal, or hexadecimal after "
-            "0x)");
   EXPECT_TRUE(sim_->requests().empty());
   EXPECT_EQ(signer_.calls, 0);
 }
