@@ -1,8 +1,8 @@
 #include "bench/transfer_run.h"
 
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "bench/sim_process.h"
 #include "platform/file.h"
+#include "testsupport/sim_process.h"
+#include "testsupport/temp_dir.h"
 #include "tools/gateway-sim/timing_log.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 
@@ -36,36 +37,35 @@ long PeakRssKib() {
 class ScratchDir {
  public:
   static vrn::Result<std::unique_ptr<ScratchDir>> Create(const std::string& parent) {
-    std::string templ = parent + "/transfer-bench-XXXXXX";
-    if (mkdtemp(templ.data()) == nullptr) {
-      return {nullptr, vrn::Error::New("mkdtemp " + templ + ": " + std::strerror(errno))};
-    }
-    auto dir = std::unique_ptr<ScratchDir>(new ScratchDir(templ));
+    auto [tmp, err] = testsupport::TempDir::Create("transfer-bench", parent);
+    if (err) return {nullptr, err};
+    auto dir = std::unique_ptr<ScratchDir>(new ScratchDir(std::move(tmp)));
     if (mkdir(dir->gateway().c_str(), 0700) != 0) {
       return {nullptr, vrn::Error::New("mkdir " + dir->gateway() + ": " + std::strerror(errno))};
     }
     return {std::move(dir), {}};
   }
-  ~ScratchDir() {
-    // The simulator's unfinished upload, should it have been killed mid-way.
-    const std::string partial = gateway() + "/.partial-" + kRemoteName;
-    for (const std::string& path : {source(), download(), timing_log(), stored(), partial}) {
-      unlink(path.c_str());
-    }
-    rmdir(gateway().c_str());
-    rmdir(path_.c_str());
-  }
 
-  std::string source() const { return path_ + "/source.bin"; }
-  std::string download() const { return path_ + "/download.bin"; }
-  std::string timing_log() const { return path_ + "/timing.log"; }
-  std::string gateway() const { return path_ + "/gateway"; }
+  std::string source() const { return dir_.Path("source.bin"); }
+  std::string download() const { return dir_.Path("download.bin"); }
+  std::string timing_log() const { return dir_.Path("timing.log"); }
+  std::string gateway() const { return dir_.Path("gateway"); }
   std::string stored() const { return gateway() + "/" + kRemoteName; }
 
  private:
-  explicit ScratchDir(std::string path) : path_(std::move(path)) {}
-  std::string path_;
+  explicit ScratchDir(testsupport::TempDir dir) : dir_(std::move(dir)) {}
+  testsupport::TempDir dir_;
 };
+
+// Ends the simulator's standard input and waits for it to exit with status 0.
+vrn::Error StopSim(testsupport::SimProcess* sim) {
+  std::optional<int> status = sim->Stop(std::chrono::seconds(30));
+  if (!status) return vrn::Error::New("gateway-sim did not stop");  // killed with sim
+  if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+    return vrn::Error::New("gateway-sim failed (wait status " + std::to_string(*status) + ")");
+  }
+  return {};
+}
 
 // Pseudo-random bytes (xorshift64), so that every byte value, the two the
 // frames escape included, turns up as often as in compressed data.
@@ -159,13 +159,16 @@ vrn::Result<RunFigures> RunTransfers(const RunOptions& opts) {
   auto [dir, derr] = ScratchDir::Create(opts.temp_parent);
   if (derr) return {{}, derr};
   if (auto err = WriteTestFile(dir->source(), opts.size)) return {{}, err};
-  auto [sim, serr] = SimProcess::Start(
+  auto [sim, serr] = testsupport::SimProcess::Start(
       opts.sim_program, {"--files", dir->gateway(), "--timing-log", dir->timing_log()});
   if (serr) return {{}, serr};
+  if (sim->port_path().empty()) {
+    return {{}, vrn::Error::New(opts.sim_program + " printed no terminal path")};
+  }
 
   RunFigures figures;
   figures.start_rss_kib = PeakRssKib();
-  vrnusb::Client client{.Dev = sim->slave_path()};
+  vrnusb::Client client{.Dev = sim->port_path()};
   auto [up, uerr] = Measure(opts.size, [&] { return client.PostFile(kRemoteName, dir->source()); });
   if (uerr) return {{}, vrn::Error::New("upload: " + uerr.text())};
   auto [down, gerr] =
@@ -175,7 +178,7 @@ vrn::Result<RunFigures> RunTransfers(const RunOptions& opts) {
   figures.download = down;
 
   // Everything below comes after the memory figures were taken.
-  if (auto err = sim->Stop()) return {{}, err};
+  if (auto err = StopSim(sim.get())) return {{}, err};
   if (auto err = CompareFiles(dir->source(), dir->download())) return {{}, err};
   auto [log, lerr] = ReadTimingLog(dir->timing_log());
   if (lerr) return {{}, lerr};

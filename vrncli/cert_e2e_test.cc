@@ -7,6 +7,7 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -335,7 +336,7 @@ TEST_F(CertTest, BuildWithoutKeyRefusesOnlyGenCert) {
     std::vector<std::string> logged = env;
     logged.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
     Ran ran =
-        RunVrncli({"gen-cert"}, {logged, dir_, Stdout::kCaptured, "", VRNCLI_BIN_WITHOUT_KEY});
+        testsupport::Run(program_without_key_, {"gen-cert"}, {logged, dir_, Stdout::kCaptured, ""});
     EXPECT_EQ(ran.out, "");
     EXPECT_EQ(ran.err, refusal);
     EXPECT_EQ(ran.status, 1);
@@ -347,7 +348,7 @@ TEST_F(CertTest, BuildWithoutKeyRefusesOnlyGenCert) {
        {std::vector<std::string>{"get-status"}, {"get-link-code", "--json"}, {"get-cert"}}) {
     SCOPED_TRACE(Joined(args));
     Ran with_key = Run(args);
-    Ran without = RunVrncli(args, {env_, dir_, Stdout::kCaptured, "", VRNCLI_BIN_WITHOUT_KEY});
+    Ran without = testsupport::Run(program_without_key_, args, {env_, dir_, Stdout::kCaptured, ""});
     EXPECT_EQ(without.out, with_key.out);
     EXPECT_EQ(without.err, with_key.err);
     EXPECT_EQ(without.status, with_key.status);

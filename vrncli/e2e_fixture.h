@@ -3,28 +3,31 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/stream.h"
+#include "testsupport/case_table.h"
+#include "testsupport/files.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
 #include "tools/gateway-sim/gateway_sim.h"
-#include "vrncli/e2e_runner.h"
 #include "vrnconfig/vrnusb/cert_key.h"
 #include "vrnpb/json_write.h"
 
 namespace vrncli::e2e {
 
+using testsupport::Case;
+using testsupport::Joined;
+using testsupport::Ran;
+using testsupport::ReadFile;
+using testsupport::Stdout;
+using testsupport::WriteFile;
+
 // The certificate key of the program under test (VRNCLI_BIN).
 inline constexpr std::uint32_t kBuildKey = vrnusb::ParseCertKey(VRNCLI_E2E_CERT_MAGIC).value();
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 inline std::string JSON(const vrnpb::CONFIG& config) {
   vrn::StringWriter out;
@@ -44,15 +47,11 @@ class GatewayE2ETest : public ::testing::Test {
   }
 
   void SetUp() override {
-    char tmpl[] = "/tmp/vrncli-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    auto [dir, err] = testsupport::TempDir::Create("vrncli-e2e");
+    ASSERT_FALSE(err) << err.text();
+    scratch_ = std::move(dir);
+    dir_ = scratch_.path();
     StartSim(SimOptions());
-  }
-
-  void TearDown() override {
-    sim_.reset();
-    std::filesystem::remove_all(dir_);
   }
 
   // Replaces the simulator by a new one with opts.
@@ -66,23 +65,22 @@ class GatewayE2ETest : public ::testing::Test {
   }
 
   Ran Run(const std::vector<std::string>& args, Stdout kind = Stdout::kCaptured) {
-    return RunVrncli(args, {env_, dir_, kind, ""});
+    return testsupport::Run(program_, args, {env_, dir_, kind, ""});
   }
 
   // Runs each case in the scratch directory and checks its streams and status.
   void Check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE("args: " + Joined(c.args));
-      Ran ran = Run(c.args);
-      EXPECT_EQ(ran.out, c.out);
-      EXPECT_EQ(ran.err, c.err);
-      EXPECT_EQ(ran.status, c.status);
-    }
+    testsupport::Check(cases, [this](const std::vector<std::string>& args) { return Run(args); });
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
   std::size_t Requests() const { return sim_->requests().size(); }
 
+  const testsupport::Program program_ = testsupport::ProgramUnderTest(VRNCLI_BIN);
+  // The same program built the other way as to the certificate key.
+  const testsupport::Program program_without_key_ =
+      testsupport::ProgramUnderTest(VRNCLI_BIN_WITHOUT_KEY, "VRN_TEST_PROGRAM_WITHOUT_KEY");
+  testsupport::TempDir scratch_;  // goes after the simulator, which may write into it
   std::string dir_;
   std::unique_ptr<gatewaysim::Simulator> sim_;
   std::vector<std::string> env_;

@@ -5,21 +5,24 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/case_table.h"
+#include "testsupport/files.h"
+#include "testsupport/program_run.h"
 #include "tools/gateway-sim/gateway_sim.h"
-#include "vrncli/e2e_runner.h"
 
 namespace {
 
-using vrncli::e2e::Case;
-using vrncli::e2e::Joined;
-using vrncli::e2e::Ran;
+using testsupport::Case;
+using testsupport::Joined;
+using testsupport::Ran;
 
 Ran RunProgram(const std::vector<std::string>& args, std::vector<std::string> env,
                std::string argv0 = "") {
-  vrncli::e2e::RunOptions opts;
+  static const testsupport::Program program = testsupport::ProgramUnderTest(VRNCLI_BIN);
+  testsupport::RunOptions opts;
   opts.env = std::move(env);
   opts.argv0 = std::move(argv0);
-  return vrncli::e2e::RunVrncli(args, opts);
+  return testsupport::Run(program, args, opts);
 }
 
 const std::vector<std::string> kNoGateway = {"PATH=/usr/bin:/bin"};
@@ -27,7 +30,7 @@ const std::vector<std::string> kAnyPort = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=/d
 
 // The two big screens, byte for byte (TABs included), as golden files.
 std::string Golden(const std::string& name) {
-  return vrncli::e2e::ReadFile(std::string(VRNCLI_TESTDATA_DIR) + "/" + name);
+  return testsupport::ReadFile(testsupport::SourcePath("vrncli/testdata/" + name));
 }
 
 const std::string kAppHelp = Golden("app-help.golden");
@@ -52,13 +55,8 @@ const std::string kDiscoveryFailed = "USB device could not be found";
 const std::string kIncorrect = "Incorrect Usage.\n\n";
 
 void Check(const std::vector<std::string>& env, const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE("args: " + Joined(c.args));
-    Ran ran = RunProgram(c.args, env);
-    EXPECT_EQ(ran.out, c.out);
-    EXPECT_EQ(ran.err, c.err);
-    EXPECT_EQ(ran.status, c.status);
-  }
+  testsupport::Check(
+      cases, [&env](const std::vector<std::string>& args) { return RunProgram(args, env); });
 }
 
 TEST(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {

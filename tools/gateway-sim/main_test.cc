@@ -1,127 +1,42 @@
 // The gateway-sim program as scripts use it: path on the first line, serves
 // until standard input ends.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testsupport/files.h"
+#include "testsupport/sim_process.h"
+#include "testsupport/temp_dir.h"
 #include "tools/gateway-sim/sim_flags.h"
 #include "tools/gateway-sim/test_port.h"
 #include "tools/gateway-sim/timing_log.h"
 
-extern char** environ;
-
 namespace gatewaysim {
 namespace {
 
+using testsupport::ExitStatus;
+using testsupport::SimProcess;
 using vrnpb::USBFRAME;
 
-// The program with pipes on its standard input and output.
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) {
-    int in[2], out[2], err[2];
-    EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    args.insert(args.begin(), VRN_GATEWAY_SIM_BIN);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    stdin_ = in[1];
-    stdout_ = out[0];
-    stderr_ = err[0];
-  }
-  ~SimProcess() {
-    if (stdin_ >= 0) close(stdin_);
-    close(stdout_);
-    close(stderr_);
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+constexpr std::chrono::seconds kExitWait(5);
 
-  // Standard output up to its first line end, or to its end.
-  std::string ReadLine() {
-    std::string line;
-    char c;
-    while (poll_in(stdout_) && read(stdout_, &c, 1) == 1) {
-      line.push_back(c);
-      if (c == '\n') break;
-    }
-    return line;
-  }
-
-  // Standard error to its end.
-  std::string ReadErrors() {
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while (poll_in(stderr_) && (n = read(stderr_, buf, sizeof buf)) > 0) text.append(buf, n);
-    return text;
-  }
-
-  void Kill(int sig) { kill(pid_, sig); }
-
-  int CloseInputAndWait() {
-    close(stdin_);
-    stdin_ = -1;
-    return Wait();
-  }
-
-  // The exit status; -1 when still running after 5 s.
-  int Wait() {
-    for (int i = 0; i < 500; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(10000);
-    }
-    return -1;
-  }
-
- private:
-  static bool poll_in(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 5000) == 1;
-  }
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  int stdout_ = -1;
-  int stderr_ = -1;
-};
+std::unique_ptr<SimProcess> StartProgram(const std::vector<std::string>& args) {
+  auto [sim, err] = SimProcess::Start(VRN_GATEWAY_SIM_BIN, args, SimProcess::Errors::kCaptured);
+  EXPECT_FALSE(err) << err.text();
+  return std::move(sim);
+}
 
 TEST(GatewaySimProgramTest, ServesUntilStandardInputEnds) {
-  SimProcess sim({"--status-serial", "SN9", "--link-code=ABC", "--fail", "GETCERT=9"});
-  std::string line = sim.ReadLine();
-  ASSERT_FALSE(line.empty());
-  ASSERT_EQ(line.back(), '\n');
+  auto sim = StartProgram({"--status-serial", "SN9", "--link-code=ABC", "--fail", "GETCERT=9"});
+  ASSERT_TRUE(sim);
+  ASSERT_FALSE(sim->port_path().empty()) << sim->first_line();
   {
-    TestPort port(line.substr(0, line.size() - 1));
+    TestPort port(sim->port_path());
     USBFRAME status_get, get_cert;
     status_get.set_requestmethod(USBFRAME::STATUS_GET);
     get_cert.set_requestmethod(USBFRAME::GETCERT);
@@ -132,52 +47,49 @@ TEST(GatewaySimProgramTest, ServesUntilStandardInputEnds) {
     EXPECT_EQ(port.Exchange(get_cert).responsecode(), 9);
     EXPECT_EQ(port.Exchange(get_cert).responsecode(), 9);
   }
-  EXPECT_EQ(sim.CloseInputAndWait(), 0);
+  EXPECT_EQ(ExitStatus(sim->Stop(kExitWait)), 0);
 }
 
 TEST(GatewaySimProgramTest, WritesTheTimingLogByTheEnd) {
-  char dir[] = "/tmp/gateway-sim-main-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string log = std::string(dir) + "/timing.log";
-  SimProcess sim({"--timing-log", log});
-  std::string line = sim.ReadLine();
-  ASSERT_FALSE(line.empty());
+  auto [dir, err] = testsupport::TempDir::Create("gateway-sim-main-test");
+  ASSERT_FALSE(err) << err.text();
+  const std::string log = dir.Path("timing.log");
+  auto sim = StartProgram({"--timing-log", log});
+  ASSERT_TRUE(sim);
+  ASSERT_FALSE(sim->port_path().empty()) << sim->first_line();
   {
-    TestPort port(line.substr(0, line.size() - 1));
+    TestPort port(sim->port_path());
     USBFRAME status_get;
     status_get.set_requestmethod(USBFRAME::STATUS_GET);
     EXPECT_EQ(port.Exchange(status_get).responsecode(), USBFRAME::OK);
   }
-  EXPECT_EQ(sim.CloseInputAndWait(), 0);
+  EXPECT_EQ(ExitStatus(sim->Stop(kExitWait)), 0);
 
-  std::ifstream in(log);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string lines = text.str();
+  std::string lines = testsupport::ReadFile(log);
   ASSERT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
   std::optional<ExchangeTiming> timing = ParseTimingLine(lines.substr(0, lines.size() - 1));
   ASSERT_TRUE(timing.has_value()) << lines;
   EXPECT_EQ(timing->method, USBFRAME::STATUS_GET);
   EXPECT_LE(timing->received, timing->replied);
-  unlink(log.c_str());
-  rmdir(dir);
 }
 
 TEST(GatewaySimProgramTest, StopsOnSignals) {
   for (int sig : {SIGTERM, SIGINT}) {
-    SimProcess sim({});
-    EXPECT_EQ(sim.ReadLine().rfind("/dev/", 0), 0u);
-    sim.Kill(sig);
-    EXPECT_EQ(sim.Wait(), 0);
+    auto sim = StartProgram({});
+    ASSERT_TRUE(sim);
+    EXPECT_EQ(sim->port_path().rfind("/dev/", 0), 0u);
+    sim->Signal(sig);
+    EXPECT_EQ(ExitStatus(sim->Wait(kExitWait)), 0);
   }
 }
 
 TEST(GatewaySimProgramTest, RejectsBadFlags) {
-  SimProcess sim({"--fail", "STATUS_GET"});
-  EXPECT_EQ(sim.ReadLine(), "");
-  EXPECT_EQ(sim.ReadErrors(),
+  auto sim = StartProgram({"--fail", "STATUS_GET"});
+  ASSERT_TRUE(sim);
+  EXPECT_EQ(sim->first_line(), "");
+  EXPECT_EQ(sim->ReadErrors(),
             std::string("gateway-sim: --fail wants KIND=CODE: STATUS_GET\n") + kUsage);
-  EXPECT_EQ(sim.CloseInputAndWait(), 2);
+  EXPECT_EQ(ExitStatus(sim->Stop(kExitWait)), 2);
 }
 
 TEST(SimFlagsTest, ParsesMagicFailuresAndExpiry) {

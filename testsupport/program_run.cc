@@ -1,0 +1,71 @@
+#include "testsupport/program_run.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <sstream>
+
+#include "testsupport/child.h"
+
+namespace testsupport {
+namespace {
+
+constexpr std::chrono::seconds kRunLimit(20);
+
+Stdio StdoutOf(Stdout kind) {
+  switch (kind) {
+    case Stdout::kBroken:
+      return Stdio::Of(Stdio::kBroken);
+    case Stdout::kClosed:
+      return Stdio::Of(Stdio::kClosed);
+    case Stdout::kCaptured:
+      break;
+  }
+  return Stdio::Of(Stdio::kPipe);
+}
+
+}  // namespace
+
+Program ProgramUnderTest(const std::string& built_path, const char* path_setting) {
+  Program program{{}, built_path};
+  if (const char* path = getenv(path_setting); path != nullptr && *path != '\0') {
+    program.path = path;
+  }
+  if (const char* launcher = getenv("VRN_TEST_LAUNCHER"); launcher != nullptr) {
+    std::istringstream words(launcher);
+    for (std::string word; words >> word;) program.launcher.push_back(word);
+  }
+  return program;
+}
+
+Ran Run(const Program& program, const std::vector<std::string>& args, const RunOptions& opts) {
+  ChildOptions child_opts;
+  child_opts.argv = program.launcher;
+  child_opts.argv.push_back(program.launcher.empty() && !opts.argv0.empty() ? opts.argv0
+                                                                            : program.path);
+  child_opts.argv.insert(child_opts.argv.end(), args.begin(), args.end());
+  child_opts.path = program.launcher.empty() ? program.path : program.launcher[0];
+  child_opts.env = opts.env;
+  child_opts.cwd = opts.cwd;
+  child_opts.in = Stdio::File("/dev/null");
+  child_opts.out = StdoutOf(opts.stdout_kind);
+  child_opts.err = Stdio::Of(Stdio::kPipe);
+
+  Ran ran;
+  auto [child, err] = Child::Start(child_opts);
+  if (err) {
+    ran.err = err.text();
+    return ran;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  child->Drain(&ran.out, &ran.err, kRunLimit);
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      kRunLimit - (std::chrono::steady_clock::now() - start));
+  std::optional<int> status = child->Wait(std::max(left, std::chrono::milliseconds(0)));
+  if (!status) child->Kill(SIGKILL);  // hung past the limit; the child's end reaps it
+  ran.status = ExitStatus(status);
+  return ran;
+}
+
+}  // namespace testsupport

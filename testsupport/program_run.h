@@ -1,0 +1,49 @@
+// Runs a built program as a user runs it: exact standard output, standard
+// error and exit status, for the end-to-end tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The program under test and how to start it: directly, or through a
+// launcher (an emulator, say) that gets the program's path as its first
+// argument.
+struct Program {
+  std::vector<std::string> launcher;  // empty: none
+  std::string path;
+};
+
+// The program built at built_path, unless this process's environment names
+// another: the variable path_setting replaces the path, VRN_TEST_LAUNCHER
+// (words split at spaces, the first a path) sets a launcher.
+Program ProgramUnderTest(const std::string& built_path,
+                         const char* path_setting = "VRN_TEST_PROGRAM");
+
+struct Ran {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when the program died by a signal
+};
+
+enum class Stdout {
+  kCaptured,
+  kBroken,  // a pipe whose read end is closed
+  kClosed,  // no descriptor 1 at all
+};
+
+struct RunOptions {
+  std::vector<std::string> env;  // the whole environment, NAME=value
+  std::string cwd;               // empty: the test's own
+  Stdout stdout_kind = Stdout::kCaptured;
+  // What the program sees as its path; empty: its real one. Only without a
+  // launcher, which has to be given the real one.
+  std::string argv0;
+};
+
+// Runs program with args; standard input is /dev/null. Gives up on a program
+// that runs longer than 20 s.
+Ran Run(const Program& program, const std::vector<std::string>& args, const RunOptions& opts);
+
+}  // namespace testsupport

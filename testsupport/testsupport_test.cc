@@ -1,0 +1,70 @@
+// What the other tests lean on without checking it themselves.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "testsupport/files.h"
+#include "testsupport/program_run.h"
+#include "testsupport/temp_dir.h"
+
+namespace testsupport {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(TempDirTest, GoesWithEverythingInIt) {
+  std::string path;
+  {
+    auto [dir, err] = TempDir::Create("vrn-testsupport");
+    ASSERT_FALSE(err) << err.text();
+    path = dir.path();
+    fs::create_directories(dir.Path("a/b"));
+    WriteFile(dir.Path("a/b/c"), "x");
+    EXPECT_EQ(ReadFile(dir.Path("a/b/c")), "x");
+    TempDir moved = std::move(dir);
+    EXPECT_EQ(moved.path(), path);
+  }
+  EXPECT_FALSE(fs::exists(path));
+
+  auto [none, err] = TempDir::Create("x", "/nonexistent");
+  EXPECT_EQ(err.text(), "mkdtemp /nonexistent/x-XXXXXX: No such file or directory");
+}
+
+// A launcher gets the program's path and the arguments; the program's own
+// name for itself is not the launcher's to change.
+TEST(RunTest, StartsTheProgramThroughItsLauncher) {
+  const Program direct{{}, "/bin/sh"};
+  const Program launched{{"/usr/bin/env", "-u", "X"}, "/bin/sh"};
+  // The shell's own argv[0], then its $0 (the argument after the script).
+  const std::vector<std::string> args = {
+      "-c", "tr '\\0' '\\n' </proc/$$/cmdline | head -n 1; echo \"$0 $X\"; echo e >&2; exit 3",
+      "a"};
+  RunOptions opts;
+  opts.env = {"PATH=/usr/bin:/bin", "X=x"};
+  opts.argv0 = "named";
+  struct {
+    const Program& program;
+    std::string out;
+  } cases[] = {{direct, "named\na x\n"}, {launched, "/bin/sh\na \n"}};
+  for (const auto& c : cases) {
+    Ran ran = testsupport::Run(c.program, args, opts);
+    EXPECT_EQ(ran.out, c.out);
+    EXPECT_EQ(ran.err, "e\n");
+    EXPECT_EQ(ran.status, 3);
+  }
+}
+
+TEST(RunTest, TheEnvironmentCanNameTheProgramAndItsLauncher) {
+  EXPECT_EQ(ProgramUnderTest("/built").path, "/built");
+  setenv("VRN_TEST_PROGRAM", "/other.exe", 1);
+  setenv("VRN_TEST_LAUNCHER", " /usr/bin/wine64  --flag ", 1);
+  Program program = ProgramUnderTest("/built");
+  unsetenv("VRN_TEST_PROGRAM");
+  unsetenv("VRN_TEST_LAUNCHER");
+  EXPECT_EQ(program.path, "/other.exe");
+  EXPECT_EQ(program.launcher, (std::vector<std::string>{"/usr/bin/wine64", "--flag"}));
+}
+
+}  // namespace
+}  // namespace testsupport
