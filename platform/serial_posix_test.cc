@@ -4,18 +4,19 @@
 #include <chrono>
 
 #include "platform/serial.h"
-#include "platform/serial_test_pty.h"
+#include "testsupport/pty_pair.h"
 
 namespace vrn {
 namespace {
 
 using std::chrono::milliseconds;
-using testing::TestPty;
 
 class SerialPortTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pty_.ok());
+    auto [pty, pty_err] = testsupport::PtyPair::Open();
+    ASSERT_FALSE(pty_err) << pty_err.text();
+    pty_ = std::move(pty);
     auto [port, err] = SerialPort::Open(pty_.slave_path());
     ASSERT_FALSE(err) << err.text();
     port_ = std::move(port);
@@ -29,7 +30,7 @@ class SerialPortTest : public ::testing::Test {
     return buf;
   }
 
-  TestPty pty_;
+  testsupport::PtyPair pty_;
   std::unique_ptr<SerialPort> port_;
 };
 
@@ -81,7 +82,7 @@ TEST_F(SerialPortTest, ReadGivesNothingWhenTheWaitRunsOut) {
 }
 
 TEST_F(SerialPortTest, ReadFailsOnHangUp) {
-  pty_.CloseMaster();
+  pty_.HangUp();
   char buf[16];
   auto [n, err] = port_->Read(buf, sizeof(buf), milliseconds(2000));
   EXPECT_EQ(n, 0u);
@@ -112,18 +113,18 @@ TEST_F(SerialPortTest, IsExclusiveWhileOpen) {
 TEST(SerialPortSettingsTest, TerminalSettingsAreRestored) {
   for (bool close : {true, false}) {
     SCOPED_TRACE(close ? "closed" : "dropped");
-    TestPty pty;
-    ASSERT_TRUE(pty.ok());
-    const std::string before = testing::TerminalSettings(pty.master());
+    auto [pty, pty_err] = testsupport::PtyPair::Open();
+    ASSERT_FALSE(pty_err) << pty_err.text();
+    const std::string before = testsupport::TerminalSettings(pty.master());
     ASSERT_NE(before.find("lflag"), std::string::npos);
     auto [port, err] = SerialPort::Open(pty.slave_path());
     ASSERT_FALSE(err) << err.text();
-    ASSERT_NE(testing::TerminalSettings(pty.master()), before);
+    ASSERT_NE(testsupport::TerminalSettings(pty.master()), before);
     if (close) {
       EXPECT_FALSE(port->Close());
     }
     port.reset();
-    EXPECT_EQ(testing::TerminalSettings(pty.master()), before);
+    EXPECT_EQ(testsupport::TerminalSettings(pty.master()), before);
   }
 }
 

@@ -1,19 +1,17 @@
 // Runs ReadSecretFromTerminal in a child of this test binary, in a session of
 // its own whose controlling terminal is a pseudo-terminal driven by the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/terminal.h"
-
-extern char** environ;
+#include "testsupport/child.h"
+#include "testsupport/pty_pair.h"
 
 namespace vrn {
 namespace {
@@ -34,74 +32,46 @@ bool ActAsChildIfAsked() {
 
 // Starts the child as a session leader with path opened as its standard
 // input; a terminal opened so becomes its controlling terminal. Its output
-// goes to out_fd, or to path as well when out_fd is -1.
-pid_t SpawnChild(const std::string& path, int out_fd) {
+// goes to a pipe, or to path as well when it is a terminal.
+std::unique_ptr<testsupport::Child> SpawnChild(const std::string& path, bool terminal) {
+  testsupport::ChildOptions opts;
+  opts.path = std::filesystem::read_symlink("/proc/self/exe");
+  opts.argv = {opts.path};
+  opts.in = testsupport::Stdio::File(path);
+  opts.out =
+      terminal ? testsupport::Stdio::SameAs(0) : testsupport::Stdio::Of(testsupport::Stdio::kPipe);
+  opts.err = testsupport::Stdio::SameAs(terminal ? 0 : 1);
+  opts.new_session = true;
   setenv(kChildVar, "1", 1);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDWR, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd < 0 ? 0 : out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, out_fd < 0 ? 0 : out_fd, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  char* argv[] = {self.data(), nullptr};
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, self.c_str(), &actions, &attr, argv, environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
+  auto [child, err] = testsupport::Child::Start(opts);
   unsetenv(kChildVar);
-  return rc == 0 ? pid : -1;
+  EXPECT_FALSE(err) << err.text();
+  return std::move(child);
 }
 
-// Reads from fd until the transcript ends with want or the terminal closes.
-std::string ReadUntil(int fd, const std::string& want) {
-  std::string got;
-  while (!got.ends_with(want)) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) break;
-    char buf[256];
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
-}
-
-int WaitFor(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
-}
+constexpr std::chrono::seconds kWait(10);
 
 TEST(TerminalTest, SecretIsReadWithoutEcho) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  pid_t pid = SpawnChild(ptsname(master), -1);
-  ASSERT_GT(pid, 0);
+  auto [pty, err] = testsupport::PtyPair::Open();
+  ASSERT_FALSE(err) << err.text();
+  auto child = SpawnChild(pty.slave_path(), true);
+  ASSERT_TRUE(child);
 
-  std::string transcript = ReadUntil(master, "PIN: ");
+  std::string transcript = testsupport::ReadUntil(pty.master(), "PIN: ", kWait);
   ASSERT_EQ(transcript, "PIN: ");
-  ASSERT_EQ(write(master, "s3cret\n", 7), 7);
-  transcript += ReadUntil(master, "]\r\n");
-  EXPECT_EQ(WaitFor(pid), 0);
-  close(master);
+  ASSERT_TRUE(pty.Send("s3cret\n"));
+  transcript += testsupport::ReadUntil(pty.master(), "]\r\n", kWait);
+  EXPECT_EQ(child->Wait(kWait), 0);
+  pty.HangUp();
   // Only the line end the prompt writes after the secret: no echo.
   EXPECT_EQ(transcript, "PIN: \r\n[s3cret]\r\n");
 }
 
 TEST(TerminalTest, NoTerminalGivesNoValue) {
-  int pipe_fds[2];
-  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
-  pid_t pid = SpawnChild("/dev/null", pipe_fds[1]);
-  ASSERT_GT(pid, 0);
-  close(pipe_fds[1]);
-  std::string out = ReadUntil(pipe_fds[0], "\n");
-  close(pipe_fds[0]);
-  EXPECT_EQ(WaitFor(pid), 0);
+  auto child = SpawnChild("/dev/null", false);
+  ASSERT_TRUE(child);
+  std::string out = testsupport::ReadUntil(child->out(), "\n", kWait);
+  EXPECT_EQ(child->Wait(kWait), 0);
   EXPECT_EQ(out, "no terminal\n");
 }
 

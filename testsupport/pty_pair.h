@@ -47,4 +47,8 @@ class PtyPair {
   std::string slave_path_;
 };
 
+// The settings of the terminal open as fd, as text, for comparisons; on a
+// pseudo-terminal the master gives those of its slave.
+std::string TerminalSettings(int fd);
+
 }  // namespace testsupport

@@ -105,4 +105,15 @@ bool PtyPair::WaitFor(short events, int wait_ms) {
   return poll(&p, 1, wait_ms) > 0 && (p.revents & events) != 0;
 }
 
+std::string TerminalSettings(int fd) {
+  termios tio{};
+  if (tcgetattr(fd, &tio) != 0) return "tcgetattr failed";
+  std::string text =
+      "iflag " + std::to_string(tio.c_iflag) + " oflag " + std::to_string(tio.c_oflag) + " cflag " +
+      std::to_string(tio.c_cflag) + " lflag " + std::to_string(tio.c_lflag) + " speeds " +
+      std::to_string(cfgetispeed(&tio)) + "/" + std::to_string(cfgetospeed(&tio)) + " cc";
+  for (cc_t c : tio.c_cc) text += " " + std::to_string(c);
+  return text;
+}
+
 }  // namespace testsupport

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_test_pty.h"
+#include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 
 namespace vrncli::e2e {
@@ -199,7 +199,7 @@ TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
   tio.c_oflag |= OPOST;
   cfsetspeed(&tio, B9600);
   ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
-  const std::string before = vrn::testing::TerminalSettings(fd);
+  const std::string before = testsupport::TerminalSettings(fd);
   close(fd);
 
   gatewaysim::Fault refused;
@@ -211,7 +211,7 @@ TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
     EXPECT_EQ(Run({"get-link-code"}).status, refuse ? 1 : 0);
     fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_EQ(vrn::testing::TerminalSettings(fd), before);
+    EXPECT_EQ(testsupport::TerminalSettings(fd), before);
     close(fd);
   }
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "testsupport/pty_pair.h"
 #include "tools/gateway-sim/gateway.h"
 #include "vrnconfig/vrnusb/frame.h"
 #include "vrnpb/codec.h"
@@ -23,7 +23,7 @@ struct Simulator::State {
   State(const Options& opts, vrnusb::Certificate card)
       : gateway(opts, std::move(card)), on_exchange(opts.on_exchange) {}
   ~State() {
-    for (int fd : {master, slave, wake[0], wake[1]}) {
+    for (int fd : wake) {
       if (fd >= 0) close(fd);
     }
   }
@@ -35,10 +35,8 @@ struct Simulator::State {
   std::vector<Fault> faults;
   const std::function<void(const ExchangeTiming&)> on_exchange;
 
-  int master = -1;
-  int slave = -1;          // held open so that a client's close is no hang-up
-  int wake[2] = {-1, -1};  // written to stop the serving thread
-  std::string path;
+  testsupport::PtyPair pty;  // its slave held, so that a client's close is no hang-up
+  int wake[2] = {-1, -1};    // written to stop the serving thread
   std::thread thread;
 };
 
@@ -51,20 +49,10 @@ vrn::Error SystemError(const std::string& what) {
 }
 
 vrn::Error OpenPty(Simulator::State* s) {
-  s->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (s->master < 0) return SystemError("posix_openpt");
-  if (grantpt(s->master) != 0 || unlockpt(s->master) != 0) return SystemError("grantpt");
-  char name[128];
-  if (ptsname_r(s->master, name, sizeof name) != 0) return SystemError("ptsname");
-  s->path = name;
-  s->slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (s->slave < 0) return SystemError("open " + s->path);
-  // Raw from the start: no echo of replies, no line editing, all 256 values.
-  termios tio{};
-  if (tcgetattr(s->slave, &tio) != 0) return SystemError("tcgetattr");
-  cfmakeraw(&tio);
-  if (tcsetattr(s->slave, TCSANOW, &tio) != 0) return SystemError("tcsetattr");
-  if (fcntl(s->master, F_SETFL, O_NONBLOCK) != 0) return SystemError("fcntl");
+  auto [pty, err] = testsupport::PtyPair::Open();
+  if (!err) err = pty.HoldSlaveRaw();
+  if (err) return vrn::Error::New("gateway-sim: " + err.text());
+  s->pty = std::move(pty);
   if (pipe2(s->wake, O_CLOEXEC) != 0) return SystemError("pipe");
   return {};
 }
@@ -200,11 +188,11 @@ bool StoppedWithin(const Simulator::State& s, std::chrono::milliseconds pause) {
 
 bool WriteAll(const Simulator::State& s, std::string_view data) {
   while (!data.empty()) {
-    ssize_t n = write(s.master, data.data(), data.size());
+    ssize_t n = write(s.pty.master(), data.data(), data.size());
     if (n > 0) {
       data.remove_prefix(static_cast<std::size_t>(n));
     } else if (errno == EAGAIN || errno == EINTR) {
-      if (!WaitFor(s, s.master, POLLOUT)) return false;
+      if (!WaitFor(s, s.pty.master(), POLLOUT)) return false;
     } else {
       return false;
     }
@@ -214,9 +202,7 @@ bool WriteAll(const Simulator::State& s, std::string_view data) {
 
 void HangUp(Simulator::State* s) {
   std::lock_guard lock(s->mu);
-  close(s->master);
-  close(s->slave);
-  s->master = s->slave = -1;
+  s->pty.HangUp();
 }
 
 // False when the simulator has to stop serving.
@@ -241,8 +227,8 @@ bool Send(Simulator::State* s, const Wire& wire) {
 void Serve(Simulator::State* s) {
   vrnusb::FrameUnstuffer unstuffer;
   char buf[4096];
-  while (WaitFor(*s, s->master, POLLIN)) {
-    ssize_t n = read(s->master, buf, sizeof buf);
+  while (WaitFor(*s, s->pty.master(), POLLIN)) {
+    ssize_t n = read(s->pty.master(), buf, sizeof buf);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (n <= 0) return;
     ExchangeTiming timing{.received = std::chrono::steady_clock::now()};
@@ -298,7 +284,7 @@ Simulator::~Simulator() {
   state_->thread.join();
 }
 
-const std::string& Simulator::slave_path() const { return state_->path; }
+const std::string& Simulator::slave_path() const { return state_->pty.slave_path(); }
 
 void Simulator::AddFault(Fault fault) {
   std::lock_guard lock(state_->mu);

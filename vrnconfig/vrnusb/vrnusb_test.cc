@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_test_pty.h"
+#include "testsupport/pty_pair.h"
 #include "vrnpb/test_bytes.h"
 
 namespace vrnusb {
@@ -22,7 +22,9 @@ using vrnpb::testing::Hex;
 class IfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(pty_.ok());
+    auto [pty, err] = testsupport::PtyPair::Open();
+    ASSERT_FALSE(err) << err.text();
+    pty_ = std::move(pty);
     ASSERT_FALSE(iface_.Open(pty_.slave_path()));
   }
 
@@ -37,7 +39,7 @@ class IfaceTest : public ::testing::Test {
     return reading.get();
   }
 
-  vrn::testing::TestPty pty_;
+  testsupport::PtyPair pty_;
   Iface iface_{milliseconds(2000)};
 };
 
@@ -103,8 +105,8 @@ TEST_F(IfaceTest, ReadsFramesInAnyPieces) {
 }
 
 TEST(IfaceReadTest, DropsWhatFollowsTheEndFlagInTheSameRead) {
-  vrn::testing::TestPty pty;
-  ASSERT_TRUE(pty.ok());
+  auto [pty, pty_err] = testsupport::PtyPair::Open();
+  ASSERT_FALSE(pty_err) << pty_err.text();
   Iface iface(milliseconds(100));
   ASSERT_FALSE(iface.Open(pty.slave_path()));
   ASSERT_TRUE(pty.Send(Bytes("08 01 10 01 7E 08 02 7E")));
@@ -266,8 +268,8 @@ TEST(ReadFrameFromTest, ReplyBoundsHoldToTheByte) {
 }
 
 TEST(IfaceTimeoutTest, SilenceAndStallsEndWithAClearError) {
-  vrn::testing::TestPty pty;
-  ASSERT_TRUE(pty.ok());
+  auto [pty, pty_err] = testsupport::PtyPair::Open();
+  ASSERT_FALSE(pty_err) << pty_err.text();
   Iface iface(milliseconds(100));
   ASSERT_FALSE(iface.Open(pty.slave_path()));
   auto start = std::chrono::steady_clock::now();
@@ -279,8 +281,8 @@ TEST(IfaceTimeoutTest, SilenceAndStallsEndWithAClearError) {
 }
 
 TEST(IfaceBoundTest, OversizedReplyFails) {
-  vrn::testing::TestPty pty;
-  ASSERT_TRUE(pty.ok());
+  auto [pty, pty_err] = testsupport::PtyPair::Open();
+  ASSERT_FALSE(pty_err) << pty_err.text();
   Iface iface(milliseconds(2000));
   ASSERT_FALSE(iface.Open(pty.slave_path()));
   std::atomic<bool> stop{false};
@@ -300,8 +302,8 @@ TEST(IfaceOpenTest, PortErrorsPassUnchanged) {
   EXPECT_EQ(iface.Open("/nonexistent/ttyACM0").text(),
             "open /nonexistent/ttyACM0: No such file or directory");
 
-  vrn::testing::TestPty pty;
-  ASSERT_TRUE(pty.ok());
+  auto [pty, pty_err] = testsupport::PtyPair::Open();
+  ASSERT_FALSE(pty_err) << pty_err.text();
   Iface first, second;
   ASSERT_FALSE(first.Open(pty.slave_path()));
   EXPECT_EQ(second.Open(pty.slave_path()).text(),
