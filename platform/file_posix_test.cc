@@ -1,39 +1,31 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 
 #include "platform/file.h"
+#include "testsupport/files.h"
+#include "testsupport/temp_dir.h"
 
 namespace vrn {
 namespace {
 
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
 class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vrn-file-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { (void)!system(("rm -rf " + dir_).c_str()); }
-
-  std::string Path(const std::string& name) { return dir_ + "/" + name; }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ostringstream s;
-    s << std::ifstream(path, std::ios::binary).rdbuf();
-    return s.str();
+    auto [dir, err] = testsupport::TempDir::Create("vrn-file-test");
+    ASSERT_FALSE(err) << err.text();
+    scratch_ = std::move(dir);
+    dir_ = scratch_.path();
   }
 
+  std::string Path(const std::string& name) { return scratch_.Path(name); }
+  testsupport::TempDir scratch_;
   std::string dir_;
 };
 
 TEST_F(FileTest, ReadsInPiecesUntilAnEmptyRead) {
-  Put(Path("in"), std::string("abcde\0\x7e", 7));
+  WriteFile(Path("in"), std::string("abcde\0\x7e", 7));
   auto [file, err] = OpenForReading(Path("in"));
   ASSERT_FALSE(err) << err.text();
   char buf[4];
@@ -50,19 +42,19 @@ TEST_F(FileTest, ReadsInPiecesUntilAnEmptyRead) {
 }
 
 TEST_F(FileTest, CreateEmptiesAnExistingFile) {
-  Put(Path("out"), "old contents");
+  WriteFile(Path("out"), "old contents");
   auto [file, err] = CreateForWriting(Path("out"));
   ASSERT_FALSE(err) << err.text();
-  EXPECT_EQ(Get(Path("out")), "");
+  EXPECT_EQ(ReadFile(Path("out")), "");
   EXPECT_FALSE(file->Write("new"));
   EXPECT_FALSE(file->Write(std::string("\0x", 2)));
   EXPECT_FALSE(file->Close());
-  EXPECT_EQ(Get(Path("out")), std::string("new\0x", 5));
+  EXPECT_EQ(ReadFile(Path("out")), std::string("new\0x", 5));
 }
 
 TEST_F(FileTest, SizeOfAFile) {
-  Put(Path("five"), "12345");
-  Put(Path("empty"), "");
+  WriteFile(Path("five"), "12345");
+  WriteFile(Path("empty"), "");
   EXPECT_EQ(FileSize(Path("five")).value, 5u);
   auto [size, err] = FileSize(Path("empty"));
   EXPECT_FALSE(err);

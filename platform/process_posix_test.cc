@@ -9,10 +9,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "platform/process.h"
+#include "testsupport/files.h"
+#include "testsupport/temp_dir.h"
 
 extern char** environ;
 
@@ -49,8 +50,7 @@ void PrintEnvironment() {
 }
 
 void PrintArgs() {
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::string all = testsupport::ReadFile("/proc/self/cmdline");
   WriteAll(1, all.substr(all.find('\0') + 1));  // without the program name
 }
 
@@ -81,11 +81,15 @@ std::string Pattern(size_t size) {
 class ProcessTest : public ::testing::Test {
  protected:
   // A deadlock fails the test instead of hanging it.
-  void SetUp() override { alarm(60); }
+  void SetUp() override {
+    alarm(60);
+    auto [dir, err] = testsupport::TempDir::Create("vrn-process");
+    ASSERT_FALSE(err) << err.text();
+    dir_ = std::move(dir);
+  }
   void TearDown() override {
     alarm(0);
     unsetenv(kChildVar);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
   }
 
   Result<std::string> RunChild(const std::string& role, const std::vector<std::string>& args,
@@ -94,18 +98,14 @@ class ProcessTest : public ::testing::Test {
     return RunProgram(SelfPath(), args, input);
   }
 
-  std::string TempDir() {
-    std::string tmpl = std::filesystem::temp_directory_path() / "vrn-process-XXXXXX";
-    dir_ = mkdtemp(tmpl.data());
-    return dir_;
-  }
+  std::string TempDir() const { return dir_.path(); }
 
   static void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
-    std::ofstream(path) << text;
+    testsupport::WriteFile(path, text);
     chmod(path.c_str(), mode);
   }
 
-  std::string dir_;
+  testsupport::TempDir dir_;
 };
 
 TEST_F(ProcessTest, MegabytesBothWaysDoNotDeadlock) {

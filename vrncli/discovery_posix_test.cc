@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
+#include <filesystem>
 
+#include "testsupport/files.h"
+#include "testsupport/temp_dir.h"
 #include "vrncli/discovery.h"
 
 namespace vrncli {
@@ -15,15 +16,15 @@ namespace fs = std::filesystem;
 class FakeSysfs : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sysfs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    auto [dir, err] = testsupport::TempDir::Create("sysfs");
+    ASSERT_FALSE(err) << err.text();
+    dir_ = std::move(dir);
+    root_ = dir_.path();
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
+    testsupport::WriteFile(file, text + "\n");
   }
 
   // A USB device (idVendor, idProduct) with one interface whose tty is `tty`.
@@ -50,6 +51,7 @@ class FakeSysfs : public ::testing::Test {
     fs::create_directory_symlink(fs::relative(device, ttyDir), ttyDir / "device");
   }
 
+  testsupport::TempDir dir_;
   fs::path root_;
 };
 

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "testsupport/files.h"
 
 namespace vrncli {
 namespace {
 
 std::string ReadTestFile(const std::string& name) {
-  std::ifstream in(std::string(VRN_TESTDATA_DIR) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testsupport::ReadFile(testsupport::SourcePath("tools/fake-opensc/testdata/" + name));
 }
 
 std::string Der(X509* cert) {

@@ -8,7 +8,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
+
+#include "testsupport/files.h"
+#include "testsupport/temp_dir.h"
 
 namespace opensc {
 namespace {
@@ -41,9 +43,10 @@ vrnusb::Certificate CardCertificateFromFile() {
 class OpenSCTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / "vrn-opensc-XXXXXX";
-    dir_ = mkdtemp(dir_.data());
-    log_ = dir_ + "/log";
+    auto [dir, err] = testsupport::TempDir::Create("vrn-opensc");
+    ASSERT_FALSE(err) << err.text();
+    dir_ = std::move(dir);
+    log_ = dir_.Path("log");
     setenv("FAKE_OPENSC_LOG", log_.c_str(), 1);
     setenv("FAKE_OPENSC_EXPECT_PIN", kPin, 1);
     unsetenv("FAKE_OPENSC_MODE");
@@ -59,20 +62,16 @@ class OpenSCTest : public ::testing::Test {
       return {std::nullopt, {}};
     };
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   static void Mode(const char* mode) { setenv("FAKE_OPENSC_MODE", mode, 1); }
 
-  std::string Log() const {
-    std::ifstream in(log_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::string Log() const { return testsupport::ReadFile(log_); }
 
   vrn::Result<std::string> Sign(std::string_view digest) const {
     return cfg_.Sign(vrnusb::CryptoRandom(), digest, vrnusb::SignerOpts{});
   }
 
-  std::string dir_, log_;
+  testsupport::TempDir dir_;
+  std::string log_;
   vrn::StringWriter diag_;
   int prompts_ = 0;
   OpenSC cfg_;

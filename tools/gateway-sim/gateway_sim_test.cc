@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testsupport/temp_dir.h"
 #include "tools/gateway-sim/test_port.h"
 #include "tools/gateway-sim/timing_log.h"
 
@@ -147,24 +148,22 @@ TEST(GatewaySimTest, EmptyAndMissingFiles) {
 }
 
 TEST(GatewaySimTest, DirectoryStoreKeepsNamesInsideIt) {
-  char dir[] = "/tmp/gateway-sim-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  auto [dir, err] = testsupport::TempDir::Create("gateway-sim-test");
+  ASSERT_FALSE(err) << err.text();
   Options opts;
-  opts.files_dir = dir;
+  opts.files_dir = dir.path();
   auto sim = StartSim(opts);
   TestPort port(sim->slave_path());
 
   EXPECT_EQ(port.Exchange(UploadBlock("../a b", 0, "x", true)).responsecode(), USBFRAME::OK);
 
-  std::string on_disk = std::string(dir) + "/%2E.%2Fa%20b";
+  std::string on_disk = dir.Path("%2E.%2Fa%20b");
   struct stat st;
   EXPECT_EQ(stat(on_disk.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 1);
   EXPECT_EQ(sim->file("../a b"), "x");
   EXPECT_EQ(FileNameOnDisk(""), "%");
   EXPECT_EQ(FileNameOnDisk(".."), "%2E.");
-  unlink(on_disk.c_str());
-  rmdir(dir);
 }
 
 std::set<std::string> DirEntries(const std::string& dir) {
@@ -183,10 +182,10 @@ std::set<std::string> DirEntries(const std::string& dir) {
 // joins it, replacing the old one, only with its last block, and an
 // unfinished upload leaves nothing behind.
 TEST(GatewaySimTest, DirectoryStoreStreamsBlocks) {
-  char dir[] = "/tmp/gateway-sim-test-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  auto [dir, err] = testsupport::TempDir::Create("gateway-sim-test");
+  ASSERT_FALSE(err) << err.text();
   Options opts;
-  opts.files_dir = dir;
+  opts.files_dir = dir.path();
   auto sim = StartSim(opts);
   sim->put_file("f", "old");
   TestPort port(sim->slave_path());
@@ -215,9 +214,7 @@ TEST(GatewaySimTest, DirectoryStoreStreamsBlocks) {
 
   EXPECT_EQ(port.Exchange(UploadBlock("g", 0, "x", false)).responsecode(), USBFRAME::OK);
   sim.reset();
-  EXPECT_EQ(DirEntries(dir), std::set<std::string>{"f"});
-  unlink((std::string(dir) + "/f").c_str());
-  rmdir(dir);
+  EXPECT_EQ(DirEntries(dir.path()), std::set<std::string>{"f"});
 }
 
 TEST(GatewaySimTest, ReportsTheTimingOfEachExchange) {

@@ -2,14 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/serial.h"
+#include "testsupport/temp_dir.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/test_bytes.h"
@@ -21,9 +19,11 @@ using vrnpb::testing::Hex;
 
 class SimTest : public ::testing::Test {
  protected:
-  void SetUp() override { StartSim(gatewaysim::Options{}); }
-  void TearDown() override {
-    if (!dir_.empty()) (void)!system(("rm -rf " + dir_).c_str());
+  void SetUp() override {
+    auto [dir, err] = testsupport::TempDir::Create("vrn-client-test");
+    ASSERT_FALSE(err) << err.text();
+    dir_ = std::move(dir);
+    StartSim(gatewaysim::Options{});
   }
 
   void StartSim(const gatewaysim::Options& opts) {
@@ -47,22 +47,7 @@ class SimTest : public ::testing::Test {
     return !err;
   }
 
-  std::string TempPath(const std::string& name) {
-    if (dir_.empty()) {
-      char tmpl[] = "/tmp/vrn-client-test-XXXXXX";
-      if (mkdtemp(tmpl) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-      dir_ = tmpl;
-    }
-    return dir_ + "/" + name;
-  }
-  static void Put(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  static std::string Get(const std::string& path) {
-    std::ostringstream s;
-    s << std::ifstream(path, std::ios::binary).rdbuf();
-    return s.str();
-  }
+  std::string TempPath(const std::string& name) const { return dir_.Path(name); }
 
   // A reply frame as the gateway writes it, for kRawReply faults.
   static gatewaysim::Fault RawReply(const std::string& wire) {
@@ -79,9 +64,9 @@ class SimTest : public ::testing::Test {
     return f;
   }
 
+  testsupport::TempDir dir_;
   std::unique_ptr<gatewaysim::Simulator> sim_;
   Client client_;
-  std::string dir_;
 };
 
 }  // namespace vrnusb::testing

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "testsupport/files.h"
 #include "vrnconfig/vrnusb/client_test_sim.h"
 #include "vrnconfig/vrnusb/frame.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
@@ -13,6 +14,8 @@ namespace {
 using gatewaysim::Fault;
 using testing::Bytes;
 using testing::Hex;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class TransferTest : public testing::SimTest {
  protected:
@@ -25,7 +28,7 @@ class TransferTest : public testing::SimTest {
 
 TEST_F(TransferTest, UploadSendsTheWorkedExampleBytes) {
   std::string local = TempPath("three");
-  Put(local, Bytes("41 7E 42"));
+  WriteFile(local, Bytes("41 7E 42"));
   // Block 0 is answered without ftp, which reads as seqNum 0 and is accepted.
   sim_->AddFault(RawReply(Bytes("08 06 10 01 7E")));
   ASSERT_FALSE(client_.PostFile("a.txt", local));
@@ -50,7 +53,7 @@ TEST_F(TransferTest, UploadBlocksAtTheBoundaries) {
     SCOPED_TRACE(c.size);
     std::string name = "up" + std::to_string(c.size);
     std::string data = Data(c.size);
-    Put(TempPath(name), data);
+    WriteFile(TempPath(name), data);
     std::size_t before = sim_->requests().size();
     ASSERT_FALSE(client_.PostFile(name, TempPath(name)));
     auto requests = sim_->requests();
@@ -71,7 +74,7 @@ TEST_F(TransferTest, UploadBlocksAtTheBoundaries) {
 
 TEST_F(TransferTest, UploadFailures) {
   std::string local = TempPath("data");
-  Put(local, Data(3000));
+  WriteFile(local, Data(3000));
   Fault every_missing_ftp = Make(Fault::kNoPayload);
   every_missing_ftp.times = Fault::kEvery;
   struct Case {
@@ -123,9 +126,9 @@ TEST_F(TransferTest, DownloadRoundTrips) {
     std::string name = "down" + std::to_string(size);
     sim_->put_file(name, Data(size));
     std::string local = TempPath(name);
-    Put(local, "earlier contents");
+    WriteFile(local, "earlier contents");
     ASSERT_FALSE(client_.GetFile(name, local));
-    EXPECT_EQ(Get(local), Data(size));
+    EXPECT_EQ(ReadFile(local), Data(size));
   }
   EXPECT_EQ(Bodies().front(), "08 05 2A 09 0A 05 64 6F 77 6E 30 10 00");
   EXPECT_TRUE(PortIsFree());
@@ -138,14 +141,14 @@ TEST_F(TransferTest, DownloadTakesWholePayloadsUntilEof) {
       RawReply(Bytes("08 05 10 01 2A 10 0A 05 61 2E 74 78 74 10 00 20 01 2A 03 41 7D 5E 42 7E")));
   ASSERT_FALSE(client_.GetFile("a.txt", local));
   EXPECT_EQ(Bodies(), std::vector<std::string>{"08 05 2A 09 0A 05 61 2E 74 78 74 10 00"});
-  EXPECT_EQ(Get(local), Bytes("41 7E 42"));
+  EXPECT_EQ(ReadFile(local), Bytes("41 7E 42"));
 
   // length smaller than the payload still writes all of it; then eof alone.
   sim_->AddFault(
       RawReply(StuffFrame(Bytes("08 05 10 01 2A 0C 0A 01 61 10 00 18 01 2A 03 61 62 63"))));
   sim_->AddFault(RawReply(StuffFrame(Bytes("08 05 10 01 2A 07 0A 01 61 10 01 20 01"))));
   ASSERT_FALSE(client_.GetFile("a.txt", local));
-  EXPECT_EQ(Get(local), "abc");
+  EXPECT_EQ(ReadFile(local), "abc");
   EXPECT_EQ(Bodies().back(), "08 05 2A 09 0A 05 61 2E 74 78 74 10 01");
 }
 
@@ -174,9 +177,9 @@ TEST_F(TransferTest, DownloadFailuresKeepWhatWasWritten) {
     sim_->ClearFaults();
     if (c.fault) sim_->AddFault(*c.fault);
     std::string local = TempPath("out");
-    Put(local, "earlier contents");
+    WriteFile(local, "earlier contents");
     EXPECT_EQ(client_.GetFile(c.remote, local).text(), c.text);
-    EXPECT_EQ(Get(local), c.kept);
+    EXPECT_EQ(ReadFile(local), c.kept);
     EXPECT_TRUE(PortIsFree());
   }
 }
@@ -190,11 +193,11 @@ TEST_F(TransferTest, DownloadWriteFailurePassesTheFileSystemError) {
 
 TEST_F(TransferTest, DownloadWhosePortFailsLeavesAnEmptyFile) {
   std::string local = TempPath("out");
-  Put(local, "earlier contents");
+  WriteFile(local, "earlier contents");
   Client client{"/nonexistent/ttyACM0"};
   EXPECT_EQ(client.GetFile("a", local).text(),
             "open /nonexistent/ttyACM0: No such file or directory");
-  EXPECT_EQ(Get(local), "");
+  EXPECT_EQ(ReadFile(local), "");
 
   std::string no_dir = TempPath("no/such/dir");
   EXPECT_EQ(client_.GetFile("a", no_dir).text(), "open " + no_dir + ": No such file or directory");
@@ -203,7 +206,7 @@ TEST_F(TransferTest, DownloadWhosePortFailsLeavesAnEmptyFile) {
 
 TEST_F(TransferTest, RemoteNamesGoOutUnchangedEvenEmpty) {
   std::string empty_file = TempPath("empty");
-  Put(empty_file, "");
+  WriteFile(empty_file, "");
   std::string local = TempPath("out");
   using Op = std::function<void(const std::string&)>;
   struct Case {
@@ -275,7 +278,7 @@ TEST_F(TransferTest, InstallRequestHasItsOwnLongerReplyWait) {
 // once with the read error, long before the reply timeout, and a download
 // keeps the blocks written before.
 TEST_F(TransferTest, HangUpMidTransferFailsAtOnce) {
-  Put(TempPath("up"), Data(5000));
+  WriteFile(TempPath("up"), Data(5000));
   struct Case {
     const char* name;
     std::function<vrn::Error()> transfer;
@@ -296,7 +299,7 @@ TEST_F(TransferTest, HangUpMidTransferFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     EXPECT_EQ(sim_->requests().size(), 2u);
     if (!c.kept.empty()) {
-      EXPECT_EQ(Get(TempPath("down")), c.kept);
+      EXPECT_EQ(ReadFile(TempPath("down")), c.kept);
     }
   }
 }
