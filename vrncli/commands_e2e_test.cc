@@ -15,6 +15,7 @@
 
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
+#include "vrnpb/render_testing.h"
 
 namespace vrncli::e2e {
 namespace {
@@ -23,33 +24,18 @@ using ConfigTest = GatewayE2ETest;
 using StatusTest = GatewayE2ETest;
 using FileTest = GatewayE2ETest;
 
-const std::string kSampleJSON =
-    "{\"setup\":{\"mode\":\"auto\"},\"ethernet\":{},\"wifi\":{\"iPv4Method\":\"auto\","
-    "\"iPv6PrefixLength\":0,\"nameservers\":[\"10.0.0.1\",\"10.0.0.2\"],"
-    "\"name\":\"B\xc3\xbcro \\u003c1\\u003e \\u0026 \\\"x\\\"\",\"strength\":70}}";
-
-const std::string kSampleText =
-    "setup: <\n"
-    "  mode: \"auto\"\n"
-    ">\n"
-    "ethernet: <\n"
-    ">\n"
-    "wifi: <\n"
-    "  iPv4Method: \"auto\"\n"
-    "  iPv6PrefixLength: 0\n"
-    "  nameservers: \"10.0.0.1\"\n"
-    "  nameservers: \"10.0.0.2\"\n"
-    "  name: \"B\\303\\274ro <1> & \\\"x\\\"\"\n"
-    "  strength: 70\n"
-    ">\n";
+// The sample configuration of the rendering tests as a JSON line and as text.
+const std::string kSampleJSONLine = vrnpb::testing::SampleConfigJSON();
+const std::string kSampleText = vrnpb::testing::SampleConfigText();
 
 TEST_F(ConfigTest, SetConfigThenGetConfigAsJSONAndText) {
+  const std::string json = kSampleJSONLine.substr(0, kSampleJSONLine.find('\n'));
   Check({
-      {{"set-config", kSampleJSON}, "", "", 0},
-      {{"get-config", "--json", "ignored"}, kSampleJSON + "\n", "", 0},
+      {{"set-config", json}, "", "", 0},
+      {{"get-config", "--json", "ignored"}, kSampleJSONLine, "", 0},
       {{"gc"}, kSampleText, "", 0},
   });
-  EXPECT_EQ(JSON(sim_->config()), kSampleJSON + "\n");
+  EXPECT_EQ(JSON(sim_->config()), kSampleJSONLine);
 }
 
 TEST_F(ConfigTest, GetConfigOfAnEmptyConfiguration) {

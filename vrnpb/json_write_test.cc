@@ -20,10 +20,7 @@ std::string JSONLine(const Record& r) {
 }
 
 TEST(WriteJSON, WritesTheSampleConfiguration) {
-  EXPECT_EQ(JSONLine(SampleConfig()),
-            R"({"setup":{"mode":"auto"},"ethernet":{},"wifi":{"iPv4Method":"auto",)"
-            R"("iPv6PrefixLength":0,"nameservers":["10.0.0.1","10.0.0.2"],)"
-            "\"name\":\"B\xC3\xBCro \\u003c1\\u003e \\u0026 \\\"x\\\"\",\"strength\":70}}\n");
+  EXPECT_EQ(JSONLine(SampleConfig()), testing::SampleConfigJSON());
 }
 
 TEST(WriteJSON, LeavesUnknownFieldsOut) {

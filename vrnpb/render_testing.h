@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/stream.h"
+#include "testsupport/files.h"
 #include "vrnpb/vrnpb.pb.h"
 
 namespace vrnpb::testing {
@@ -46,6 +47,15 @@ inline CONFIG SampleConfig() {
   wifi->set_name("B\xC3\xBCro <1> & \"x\"");
   wifi->set_strength(70);
   return c;
+}
+
+// The sample configuration's renderings, byte for byte, as golden files: its
+// JSON line and its text.
+inline std::string SampleConfigJSON() {
+  return testsupport::ReadFile(testsupport::SourcePath("vrnpb/testdata/sample-config-json.golden"));
+}
+inline std::string SampleConfigText() {
+  return testsupport::ReadFile(testsupport::SourcePath("vrnpb/testdata/sample-config-text.golden"));
 }
 
 // A status with three fields and ten bytes of unknown fields

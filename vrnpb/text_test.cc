@@ -21,20 +21,7 @@ std::string Text(const google::protobuf::Message& m) {
 }
 
 TEST(WriteText, WritesTheSampleConfiguration) {
-  EXPECT_EQ(Text(SampleConfig()),
-            "setup: <\n"
-            "  mode: \"auto\"\n"
-            ">\n"
-            "ethernet: <\n"
-            ">\n"
-            "wifi: <\n"
-            "  iPv4Method: \"auto\"\n"
-            "  iPv6PrefixLength: 0\n"
-            "  nameservers: \"10.0.0.1\"\n"
-            "  nameservers: \"10.0.0.2\"\n"
-            "  name: \"B\\303\\274ro <1> & \\\"x\\\"\"\n"
-            "  strength: 70\n"
-            ">\n");
+  EXPECT_EQ(Text(SampleConfig()), testing::SampleConfigText());
 }
 
 TEST(WriteText, WritesUnknownFieldsAfterTheKnownOnes) {
