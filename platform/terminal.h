@@ -12,7 +12,12 @@ namespace vrn {
 // Writes prompt to the process's terminal (not to its standard streams, which
 // may be redirected), reads one line with echo off and returns it without its
 // line end. The value is empty (nullopt) when no terminal is attached; the
-// error is set when the terminal could not be read.
+// error is set when the terminal could not be read. The terminal gets its
+// settings back on every way out; an interrupt at the prompt (SIGINT,
+// SIGTERM, SIGQUIT or SIGHUP; on Windows Ctrl-C, Ctrl-Break or the console
+// closing) restores them and then ends the process by that interrupt, as it
+// would have ended without the prompt. Buffers that held the secret are
+// wiped; the caller wipes the one it gets.
 Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view prompt);
 
 }  // namespace vrn

@@ -1,7 +1,12 @@
 // Runs ReadSecretFromTerminal in a child of this test binary, in a session of
 // its own whose controlling terminal is a pseudo-terminal driven by the test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -65,6 +70,53 @@ TEST(TerminalTest, SecretIsReadWithoutEcho) {
   pty.HangUp();
   // Only the line end the prompt writes after the secret: no echo.
   EXPECT_EQ(transcript, "PIN: \r\n[s3cret]\r\n");
+}
+
+bool EchoIsOn(int terminal) {
+  termios settings;
+  return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
+
+// An interrupt at the prompt: the terminal has its echo back and the process
+// ends by the signal, as it would have without the prompt.
+TEST(TerminalTest, InterruptRestoresTheTerminalAndEndsTheProcess) {
+  struct Case {
+    const char* name;
+    std::string keys;  // typed at the prompt; empty: the signal is sent
+    int signal;
+  } cases[] = {
+      {"Ctrl-C", "\x03", SIGINT},
+      {"Ctrl-\\", "\x1c", SIGQUIT},
+      {"kill", "", SIGTERM},
+      {"hang-up", "", SIGHUP},
+  };
+  // SIGQUIT's default action dumps core: none from these children.
+  rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [pty, err] = testsupport::PtyPair::Open();
+    ASSERT_FALSE(err) << err.text();
+    // Held here, so that the terminal's settings can be read after the child.
+    int slave = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(slave, 0);
+    ASSERT_TRUE(EchoIsOn(slave));
+    auto child = SpawnChild(pty.slave_path(), true);
+    ASSERT_TRUE(child);
+
+    ASSERT_EQ(testsupport::ReadUntil(pty.master(), "PIN: ", kWait), "PIN: ");
+    EXPECT_FALSE(EchoIsOn(slave));
+    if (c.keys.empty()) {
+      child->Kill(c.signal);
+    } else {
+      ASSERT_TRUE(pty.Send(c.keys));
+    }
+    std::optional<int> status = child->Wait(kWait);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+    EXPECT_TRUE(EchoIsOn(slave));
+    close(slave);
+  }
 }
 
 TEST(TerminalTest, NoTerminalGivesNoValue) {

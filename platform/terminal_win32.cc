@@ -3,11 +3,44 @@
 #endif
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/terminal.h"
 #include "platform/win32_text.h"
 
 namespace vrn {
 namespace {
+
+// The console input whose mode the prompt changed and the mode it had, for
+// the control handler, which runs on a thread of its own.
+std::atomic<HANDLE> g_console_in{nullptr};
+DWORD g_saved_mode = 0;
+std::atomic<bool> g_interrupted{false};
+
+// Ctrl-C, Ctrl-Break or the console closing at the prompt: the console gets
+// its mode back, and the next handler (the system's) ends the process as it
+// would have without the prompt.
+BOOL WINAPI RestoreConsole(DWORD) {
+  g_interrupted = true;
+  if (HANDLE in = g_console_in.load()) SetConsoleMode(in, g_saved_mode);
+  return FALSE;
+}
+
+// While it lives, the control handler restores the console's mode.
+class InterruptGuard {
+ public:
+  InterruptGuard(HANDLE in, DWORD saved) {
+    g_saved_mode = saved;
+    g_console_in = in;
+    SetConsoleCtrlHandler(RestoreConsole, TRUE);
+  }
+  ~InterruptGuard() {
+    SetConsoleCtrlHandler(RestoreConsole, FALSE);
+    g_console_in = nullptr;
+  }
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
 
 HANDLE OpenConsole(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -19,14 +52,36 @@ void Write(HANDLE out, std::wstring_view text) {
   WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
 }
 
+// Wipes a buffer that held the secret.
+template <typename Text>
+void Wipe(Text* text) {
+  SecureZeroMemory(text->data(), text->capacity() * sizeof(typename Text::value_type));
+}
+
+// Appends c to the secret; a buffer that has to grow is wiped before it is
+// given back.
+void AppendSecret(std::wstring* secret, wchar_t c) {
+  if (secret->size() == secret->capacity()) {
+    std::wstring bigger;
+    bigger.reserve(2 * secret->capacity() + 16);
+    bigger.append(*secret);
+    Wipe(secret);
+    secret->swap(bigger);
+  }
+  secret->push_back(c);
+}
+
 Error ReadLine(HANDLE in, std::wstring* line) {
   for (;;) {
     wchar_t c;
     DWORD n = 0;
-    if (!ReadConsoleW(in, &c, 1, &n, nullptr)) return Error::New("reading the console failed");
+    BOOL ok = ReadConsoleW(in, &c, 1, &n, nullptr);
+    // An interrupted read: the control handler is ending the process.
+    if ((!ok || n == 0) && g_interrupted) Sleep(INFINITE);
+    if (!ok) return Error::New("reading the console failed");
     if (n == 0) return Error::New("reading the console: input ended before a line end");
     if (c == L'\n') break;
-    line->push_back(c);
+    AppendSecret(line, c);
   }
   if (!line->empty() && line->back() == L'\r') line->pop_back();
   return {};
@@ -44,16 +99,26 @@ Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view promp
     if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
     return {std::nullopt, {}};
   }
-  Write(out, Widen(prompt));
-  SetConsoleMode(in, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
   std::wstring line;
-  Error err = ReadLine(in, &line);
-  SetConsoleMode(in, saved);
+  line.reserve(64);
+  Error err;
+  {
+    InterruptGuard guard(in, saved);
+    // Echo goes off before the prompt shows.
+    SetConsoleMode(in, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    Write(out, Widen(prompt));
+    err = ReadLine(in, &line);
+    SetConsoleMode(in, saved);
+  }
   Write(out, L"\r\n");
   CloseHandle(out);
   CloseHandle(in);
+  std::string secret = err ? std::string() : Narrow(line);
+  Wipe(&line);
   if (err) return {std::nullopt, err};
-  return {Narrow(line), {}};
+  Result<std::optional<std::string>> result{std::optional<std::string>(secret), {}};
+  Wipe(&secret);
+  return result;
 }
 
 }  // namespace vrn

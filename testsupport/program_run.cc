@@ -51,6 +51,9 @@ Ran Run(const Program& program, const std::vector<std::string>& args, const RunO
   child_opts.in = Stdio::File("/dev/null");
   child_opts.out = StdoutOf(opts.stdout_kind);
   child_opts.err = Stdio::Of(Stdio::kPipe);
+  // No controlling terminal: the program never asks for the card's PIN on
+  // the terminal that runs the tests.
+  child_opts.new_session = true;
 
   Ran ran;
   auto [child, err] = Child::Start(child_opts);

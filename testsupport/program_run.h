@@ -42,7 +42,8 @@ struct RunOptions {
   std::string argv0;
 };
 
-// Runs program with args; standard input is /dev/null. Gives up on a program
+// Runs program with args, in a session of its own without a terminal;
+// standard input is /dev/null. Gives up on a program
 // that runs longer than 20 s.
 Ran Run(const Program& program, const std::vector<std::string>& args, const RunOptions& opts);
 

@@ -1,9 +1,11 @@
 // The bodies of gen-cert, get-cert and validate-cert.
+#include <openssl/crypto.h>
 #include <openssl/x509.h>
 
 #include <string>
 
 #include "platform/file.h"
+#include "platform/terminal.h"
 #include "vrncli/commands.h"
 #include "vrncli/pem_encode.h"
 #include "vrncli/records.h"
@@ -13,6 +15,21 @@
 
 namespace vrncli {
 namespace {
+
+// Gives signer a PIN when it has none: what the user types at the terminal's
+// prompt. Without a terminal, or when it cannot be read, there is none.
+vrn::Error SettlePin(opensc::OpenSC* signer) {
+  if (signer->pin) return {};
+  auto [typed, err] = vrn::ReadSecretFromTerminal("Smart card PIN: ");
+  if (err) return vrn::Error::New("no smart card PIN: " + err.text());
+  if (!typed) {
+    return vrn::Error::New(
+        "no smart card PIN: set VRNCLI_PIN, or run gen-cert on a terminal to be asked for it");
+  }
+  signer->pin = *typed;
+  OPENSSL_cleanse(typed->data(), typed->size());
+  return {};
+}
 
 vrn::Error NoCardCertificate() {
   return vrn::Error::New("Unable to retrieve certificate for Smart Card");
@@ -73,7 +90,10 @@ vrn::Error genCert() {
   if (!client.magic) return vrnusb::MissingCertKey();
   vrnusb::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
-  return client.GenerateCertificate(openSC, *card);
+  // Settled before the port is opened: without a PIN nothing is sent.
+  opensc::OpenSC signer = openSC;
+  if (auto err = SettlePin(&signer)) return err;
+  return client.GenerateCertificate(signer, *card);
 }
 
 vrn::Error getCert(vrn::Writer& out) {

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,42 @@ TEST_F(CertTest, CardAndGatewayFailures) {
   other_key.magic = kBuildKey + 1;
   StartSim(other_key);
   Check({{{"gen-cert"}, "", "GENCERT: ERROR_BAD_REQUEST\n", 1}});
+}
+
+// The PIN is settled before the port is opened: without VRNCLI_PIN and
+// without a terminal to ask on, the card is read but nothing is sent.
+TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
+  const std::string no_pin =
+      "no smart card PIN: set VRNCLI_PIN, or run gen-cert on a terminal to be asked for it\n";
+  struct {
+    const char* name;
+    std::string pin_setting;  // empty: VRNCLI_PIN unset
+    std::string expected_pin;
+    std::string err;
+    std::size_t requests;
+    std::string tools;  // the tools that ran
+  } cases[] = {
+      {"unset", "", "1234", no_pin, 0, "pkcs15-tool "},
+      {"empty", "VRNCLI_PIN=", "", "", 2, "pkcs15-tool pkcs15-crypt "},
+      {"blanks", "VRNCLI_PIN= 12 34 ", " 12 34 ", "", 2, "pkcs15-tool pkcs15-crypt "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(SimOptions());
+    std::filesystem::remove(Path("tools.log"));
+    std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+    if (!c.pin_setting.empty()) env_.push_back(c.pin_setting);
+    env_.push_back("FAKE_OPENSC_EXPECT_PIN=" + c.expected_pin);
+    env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+    Check({{{"gen-cert"}, "", c.err, c.err.empty() ? 0 : 1}});
+    EXPECT_EQ(Requests(), c.requests);
+    std::string tools;
+    std::istringstream log(ReadFile(Path("tools.log")));
+    for (std::string line; std::getline(log, line);) {
+      if (line.starts_with("run ")) tools += line.substr(4) + " ";
+    }
+    EXPECT_EQ(tools, c.tools);
+  }
 }
 
 TEST_F(CertTest, BuiltKeyGoesIntoBothRequestsWhateverTheEnvironmentSays) {

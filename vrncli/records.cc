@@ -14,6 +14,8 @@ void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics) {
   client.magic = certKey;
   openSC = opensc::DefaultOpenSC();
   openSC.diagnostics = &diagnostics;
+  // Set but empty is a PIN too: an empty first line for pkcs15-crypt.
+  if (const char* pin = std::getenv("VRNCLI_PIN")) openSC.pin = pin;
 }
 
 }  // namespace vrncli

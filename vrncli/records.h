@@ -14,7 +14,8 @@ namespace vrncli {
 
 // The one gateway client; the Before hook stores the discovered port in Dev.
 extern vrnusb::Client client;
-// The signer configuration in use, copied from the default at start-up.
+// The signer configuration in use, copied from the default at start-up, with
+// the card's PIN when VRNCLI_PIN gives it (gen-cert asks for it otherwise).
 extern opensc::OpenSC openSC;
 // VRNCLI_PORT as start-up found it, empty when unset: the port to use where
 // there is no registry to ask.

@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "atecc108/opensc/opensc.h"
 
 namespace opensc {
@@ -11,12 +9,6 @@ OpenSC WindowsOpenSC() {
   cfg.key_id = "10";
   cfg.label = "vrnmfg";
   return cfg;
-}
-
-std::optional<std::string> PinFromEnvironment() {
-  const char* pin = std::getenv("VRNCLI_PIN");
-  if (pin == nullptr) return std::nullopt;
-  return std::string(pin);
 }
 
 }  // namespace opensc

@@ -16,7 +16,6 @@ OpenSC DefaultOpenSC() {
   OpenSC cfg = WindowsOpenSC();
   cfg.pgm_tool = ToolPath("pkcs15-tool");
   cfg.pgm_crypt = ToolPath("pkcs15-crypt");
-  cfg.pin = PinFromEnvironment();
   return cfg;
 }
 

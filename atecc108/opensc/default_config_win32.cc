@@ -2,10 +2,6 @@
 
 namespace opensc {
 
-OpenSC DefaultOpenSC() {
-  OpenSC cfg = WindowsOpenSC();
-  cfg.pin = PinFromEnvironment();
-  return cfg;
-}
+OpenSC DefaultOpenSC() { return WindowsOpenSC(); }
 
 }  // namespace opensc

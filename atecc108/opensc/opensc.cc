@@ -7,7 +7,6 @@
 #include "atecc108/opensc/ecdsa_signature.h"
 #include "atecc108/opensc/pem.h"
 #include "platform/process.h"
-#include "platform/terminal.h"
 #include "vrnconfig/vrnusb/der.h"
 
 namespace opensc {
@@ -42,18 +41,10 @@ Ptr Parsed(vrn::Result<Ptr> parsed, vrn::Writer* diagnostics) {
   return std::move(parsed.value);
 }
 
-vrn::Result<std::string> ObtainPin(const OpenSC& cfg) {
-  if (cfg.pin) return {*cfg.pin, {}};
-  auto [pin, err] = cfg.ask_pin ? cfg.ask_pin() : vrn::Result<std::optional<std::string>>{};
-  if (err) return {"", vrn::Error::New("no smart card PIN: " + err.text())};
-  if (!pin) return {"", vrn::Error::New("no smart card PIN: set VRNCLI_PIN")};
-  return {*pin, {}};
-}
-
 }  // namespace
 
-vrn::Result<std::optional<std::string>> AskPinOnTerminal() {
-  return vrn::ReadSecretFromTerminal("Smart card PIN: ");
+OpenSC::~OpenSC() {
+  if (pin) OPENSSL_cleanse(pin->data(), pin->size());
 }
 
 vrnusb::PublicKey OpenSC::Public() const {
@@ -65,14 +56,14 @@ vrnusb::PublicKey OpenSC::Public() const {
 
 vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
                                       const vrnusb::SignerOpts& /*opts*/) const {
-  auto [pin, pin_err] = ObtainPin(*this);
-  if (pin_err) return {"", pin_err};
-  std::string input = pin + '\n' + std::string(digest);
+  if (!pin) return {"", vrn::Error::New("no smart card PIN")};
+  // Built in one buffer, which is wiped: no copy of the PIN stays in memory.
+  std::string input;
+  input.reserve(pin->size() + 1 + digest.size());
+  input.append(*pin).append(1, '\n').append(digest);
   auto [out, err] =
       vrn::RunProgram(pgm_crypt, {"-s", "-k", key_id, "-R", "-f", "rs", "--pin", "-"}, input);
-  // The PIN is not left lying in freed memory.
   OPENSSL_cleanse(input.data(), input.size());
-  OPENSSL_cleanse(pin.data(), pin.size());
   if (err) return {"", vrn::Error::New("Error signing: " + err.text())};
   return SignatureFromRawOutput(out);
 }

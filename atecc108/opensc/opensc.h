@@ -2,7 +2,6 @@
 // certificate by running the OpenSC command-line tools.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,27 +12,26 @@
 
 namespace opensc {
 
-// Asks for the card's PIN when the configuration holds none. The value is
-// nullopt when nobody can be asked; the error is set when asking failed.
-using PinPrompt = std::function<vrn::Result<std::optional<std::string>>()>;
-
-// Asks on the terminal, without echo.
-vrn::Result<std::optional<std::string>> AskPinOnTerminal();
-
 // The signer configuration. Its operations never change it.
 struct OpenSC : vrnusb::Signer {
   std::string pgm_tool;   // path of pkcs15-tool
   std::string pgm_crypt;  // path of pkcs15-crypt
   std::string key_id;     // key and certificate object on the card
   std::string label;      // label of the signing key; no operation reads it
-  // The card's user PIN; nullopt when none was supplied, and Sign asks for it.
-  // It goes to pkcs15-crypt's standard input and nowhere else.
+  // The card's user PIN, which the front end settles before it signs;
+  // nullopt when none was supplied, and Sign then refuses. It goes to
+  // pkcs15-crypt's standard input and nowhere else.
   std::optional<std::string> pin;
 
   // Where Public and Certificate write their failure lines: the program's
   // standard error writer; the lines are dropped when it is null.
   vrn::Writer* diagnostics = nullptr;
-  PinPrompt ask_pin = AskPinOnTerminal;
+
+  OpenSC() = default;
+  OpenSC(const OpenSC&) = default;
+  OpenSC& operator=(const OpenSC&) = default;
+  // Wipes the PIN.
+  ~OpenSC() override;
 
   // The card's public key, or null after writing one line to diagnostics.
   vrnusb::PublicKey Public() const override;
@@ -51,10 +49,7 @@ OpenSC WindowsOpenSC();
 // The configuration the program starts with: on Windows WindowsOpenSC; on
 // other platforms the tools found on PATH (absolute entries only; a tool not
 // found keeps its bare name and fails to start as "file does not exist").
-// The PIN comes from VRNCLI_PIN when it is set.
+// Either has no PIN.
 OpenSC DefaultOpenSC();
-
-// VRNCLI_PIN when set (an empty value is an empty PIN), else nullopt.
-std::optional<std::string> PinFromEnvironment();
 
 }  // namespace opensc

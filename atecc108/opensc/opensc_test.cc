@@ -57,10 +57,6 @@ class OpenSCTest : public ::testing::Test {
     cfg_.label = "vrnmfg";
     cfg_.pin = kPin;
     cfg_.diagnostics = &diag_;
-    cfg_.ask_pin = [this]() -> vrn::Result<std::optional<std::string>> {
-      ++prompts_;
-      return {std::nullopt, {}};
-    };
   }
   static void Mode(const char* mode) { setenv("FAKE_OPENSC_MODE", mode, 1); }
 
@@ -73,7 +69,6 @@ class OpenSCTest : public ::testing::Test {
   testsupport::TempDir dir_;
   std::string log_;
   vrn::StringWriter diag_;
-  int prompts_ = 0;
   OpenSC cfg_;
 };
 
@@ -233,24 +228,12 @@ TEST_F(OpenSCTest, RawOutputBecomesMinimalDer) {
   }
 }
 
-TEST_F(OpenSCTest, MissingPinIsAskedForOrRefusedBeforeAnyToolRuns) {
+TEST_F(OpenSCTest, MissingPinIsRefusedBeforeAnyToolRuns) {
   cfg_.pin.reset();
   auto [sig, err] = Sign("digest");
-  EXPECT_EQ(err.text(), "no smart card PIN: set VRNCLI_PIN");
-  EXPECT_EQ(prompts_, 1);
+  EXPECT_EQ(err.text(), "no smart card PIN");
+  EXPECT_EQ(sig, "");
   EXPECT_FALSE(std::filesystem::exists(log_));
-
-  cfg_.ask_pin = []() -> vrn::Result<std::optional<std::string>> {
-    return {std::nullopt, vrn::Error::New("reading the terminal: Input/output error")};
-  };
-  EXPECT_EQ(Sign("digest").err.text(),
-            "no smart card PIN: reading the terminal: Input/output error");
-  EXPECT_FALSE(std::filesystem::exists(log_));
-
-  cfg_.ask_pin = []() -> vrn::Result<std::optional<std::string>> { return {kPin, {}}; };
-  auto [sig2, err2] = Sign("\xab");
-  EXPECT_FALSE(err2) << err2.text();
-  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata ab\n");
 }
 
 TEST(DefaultOpenSCTest, WindowsDefaultsAreExact) {
@@ -264,13 +247,15 @@ TEST(DefaultOpenSCTest, WindowsDefaultsAreExact) {
   EXPECT_EQ(cfg.pin, std::nullopt);
 }
 
-TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndPinFromEnvironment) {
+// The PIN is a setting of the program, which its front end reads: the
+// signer's own default never takes it from the environment.
+TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndNoPin) {
   std::string saved = getenv("PATH");
   setenv("PATH", (std::string("relative:") + FAKE_OPENSC_DIR + ":" + saved).c_str(), 1);
-  setenv("VRNCLI_PIN", "", 1);
+  setenv("VRNCLI_PIN", "1234", 1);
   OpenSC found = DefaultOpenSC();
-  setenv("PATH", "/nonexistent:.", 1);
   unsetenv("VRNCLI_PIN");
+  setenv("PATH", "/nonexistent:.", 1);
   OpenSC missing = DefaultOpenSC();
   setenv("PATH", saved.c_str(), 1);
 
@@ -278,7 +263,7 @@ TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndPinFromEnvironment) {
   EXPECT_EQ(found.pgm_crypt, FAKE_OPENSC_DIR "/pkcs15-crypt");
   EXPECT_EQ(found.key_id, "10");
   EXPECT_EQ(found.label, "vrnmfg");
-  EXPECT_EQ(found.pin, "");
+  EXPECT_EQ(found.pin, std::nullopt);
   EXPECT_EQ(missing.pgm_tool, "pkcs15-tool");
   EXPECT_EQ(missing.pgm_crypt, "pkcs15-crypt");
   EXPECT_EQ(missing.pin, std::nullopt);
