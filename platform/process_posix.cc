@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/process.h"
+#include "unicode/quote.h"
 
 extern char** environ;
 
@@ -47,7 +48,7 @@ Error MakePipe(Pipe* p) {
 
 std::string StartFailureText(const std::string& path, int err) {
   if (err == ENOENT) return NotAtPathText(path);
-  return "exec: " + GoQuote(path) + ": " + strerror(err);
+  return "exec: " + QuoteLiteral(path) + ": " + strerror(err);
 }
 
 // This process's environment as the child gets it (see PassedToChild).

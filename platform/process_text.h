@@ -9,15 +9,11 @@
 
 namespace vrn {
 
-// s as a double-quoted string literal in Go's syntax: backslash and quote
-// escaped, control characters and invalid UTF-8 as escapes, printable text
-// unchanged.
-std::string GoQuote(std::string_view s);
-
 // "exit status N" for a child that ended with the non-zero status N.
 std::string ExitStatusText(long long code);
 
-// The failure text for a program that is not at its path.
+// The failure text for a program that is not at its path, which it quotes
+// as a string literal (unicode/quote.h).
 std::string NotAtPathText(std::string_view path);
 
 // One argument quoted so that the Microsoft C runtime's parser gives it back

@@ -5,7 +5,9 @@
 namespace vrn {
 namespace {
 
-TEST(GoQuoteTest, EscapesLikeGoStringLiterals) {
+// The path is quoted as a string literal: backslashes doubled, and what is
+// not printable escaped.
+TEST(ProcessTextTest, NotAtPathQuotesThePath) {
   struct Case {
     std::string in, want;
   } cases[] = {
@@ -17,9 +19,13 @@ TEST(GoQuoteTest, EscapesLikeGoStringLiterals) {
       {"tab\tnl\ncr\r\x01\x7f", R"("tab\tnl\ncr\r\x01\x7f")"},
       {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
       {"bad\xff\xc3", R"("bad\xff\xc3")"},
-      {"c1\xc2\x85", R"("c1\u0085")"},
+      {"c1\xc2\x85 nbsp\xc2\xa0", R"("c1\u0085 nbsp\u00a0")"},
+      {"shy\xc2\xad ls\xe2\x80\xa8 bom\xef\xbb\xbf", R"("shy\u00ad ls\u2028 bom\ufeff")"},
+      {"cn\xcd\xb8\xe2\x81\xa5\xef\xbf\xb0", R"("cn\u0378\u2065\ufff0")"},
   };
-  for (const Case& c : cases) EXPECT_EQ(GoQuote(c.in), c.want) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(NotAtPathText(c.in), "exec: " + c.want + ": file does not exist") << c.in;
+  }
 }
 
 TEST(ProcessTextTest, FailureTexts) {

@@ -10,6 +10,7 @@
 
 #include "platform/process.h"
 #include "platform/win32_text.h"
+#include "unicode/quote.h"
 
 namespace vrn {
 namespace {
@@ -42,7 +43,7 @@ Error MakePipe(Pipe* p, bool child_reads) {
 
 std::string StartFailureText(const std::string& path, DWORD code) {
   if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return NotAtPathText(path);
-  return "exec: " + GoQuote(path) + ": " + SystemMessage(code);
+  return "exec: " + QuoteLiteral(path) + ": " + SystemMessage(code);
 }
 
 // The name of an environment entry: the text before its first '=' after the
@@ -89,7 +90,8 @@ Result<HANDLE> Start(const std::string& path, const std::vector<std::string>& ar
   if (!InitializeProcThreadAttributeList(attrs, 1, 0, &size) ||
       !UpdateProcThreadAttribute(attrs, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                  sizeof inherited, nullptr, nullptr)) {
-    return {nullptr, Error::New("exec: " + GoQuote(path) + ": " + SystemMessage(GetLastError()))};
+    return {nullptr,
+            Error::New("exec: " + QuoteLiteral(path) + ": " + SystemMessage(GetLastError()))};
   }
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;

@@ -6,6 +6,6 @@ apt-get update -q
 apt-get install -y -q --no-install-recommends \
   ca-certificates cmake make g++ \
   protobuf-compiler libprotobuf-dev libssl-dev openssl \
-  googletest libgtest-dev libgmock-dev \
+  googletest libgtest-dev libgmock-dev unicode-data \
   g++-mingw-w64-x86-64 wine64 \
   clang libclang-rt-14-dev

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "unicode/classes.h"
+#include "unicode/utf8.h"
+
 namespace vrncli {
 namespace {
 
@@ -10,68 +13,6 @@ constexpr std::string_view kUSBEnumKey =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\";
 constexpr std::string_view kSerialCommKey = "HKEY_LOCAL_MACHINE\\HARDWARE\\DEVICEMAP\\SERIALCOMM";
 constexpr std::string_view kDeviceParameters = "\\Device Parameters";
-
-constexpr char32_t kInvalidRune = 0xFFFFFFFF;
-
-struct Rune {
-  char32_t value;
-  std::size_t size;
-};
-
-// Decodes the UTF-8 sequence at the start of s (not empty). An invalid or
-// truncated sequence yields kInvalidRune over one byte, so that a valid
-// sequence right behind it is still seen.
-Rune decodeRune(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 < 0x80) return {b0, 1};
-  std::size_t size = 0;
-  char32_t value = 0;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    size = 2, value = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    size = 3, value = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // overlong
-    if (b0 == 0xED) hi = 0x9F;  // surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    size = 4, value = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;  // overlong
-    if (b0 == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-  } else {
-    return {kInvalidRune, 1};
-  }
-  if (s.size() < size) return {kInvalidRune, 1};
-  for (std::size_t i = 1; i < size; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lo || b > hi) return {kInvalidRune, 1};
-    lo = 0x80, hi = 0xBF;
-    value = (value << 6) | (b & 0x3F);
-  }
-  return {value, size};
-}
-
-// The characters with Unicode's White_Space property.
-bool isWhiteSpace(char32_t c) {
-  switch (c) {
-    case U'\t':
-    case U'\n':
-    case U'\v':
-    case U'\f':
-    case U'\r':
-    case U' ':
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
 
 std::string_view Trim(std::string_view s, std::string_view cutset) {
   const auto first = s.find_first_not_of(cutset);
@@ -153,8 +94,8 @@ std::vector<std::string> WhitespaceFields(std::string_view line) {
   std::vector<std::string> fields;
   std::size_t start = std::string_view::npos;  // start of the field being read
   for (std::size_t pos = 0; pos < line.size();) {
-    const Rune rune = decodeRune(line.substr(pos));
-    if (isWhiteSpace(rune.value)) {
+    const vrn::DecodedRune rune = vrn::DecodeRune(line.substr(pos));
+    if (rune.valid && vrn::IsWhiteSpace(rune.rune)) {
       if (start != std::string_view::npos) fields.emplace_back(line.substr(start, pos - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {

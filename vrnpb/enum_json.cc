@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "unicode/quote.h"
 #include "vrnpb/enums.h"
 #include "vrnpb/json_scan.h"
-#include "vrnpb/utf8.h"
 
 namespace vrnpb {
 namespace {
@@ -39,13 +39,15 @@ vrn::Result<int32_t> ReadEnum(std::string_view json, const EnumValueTable& value
     std::string name = UnquoteJSON(json);
     auto it = values.find(name);
     if (it == values.end()) {
-      return {0, vrn::Error::New("unrecognized enum " + type + " value " + GoQuote(name))};
+      return {0,
+              vrn::Error::New("unrecognized enum " + type + " value " + vrn::QuoteLiteral(name))};
     }
     return {it->second, {}};
   }
   int32_t v;
   if (ValidateJSON(json) || !ParseInt32(TrimJSONSpace(json), &v)) {
-    return {0, vrn::Error::New("cannot unmarshal " + GoBackquote(json) + " into enum " + type)};
+    return {0, vrn::Error::New("cannot unmarshal " + vrn::BackquoteOrQuote(json) + " into enum " +
+                               type)};
   }
   return {v, {}};
 }

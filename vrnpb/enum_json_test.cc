@@ -44,6 +44,8 @@ TEST(UnmarshalJSON, FailsAndLeavesTheFieldAsItWas) {
       {R"("reboot")", R"(unrecognized enum CMD_Operation value "reboot")"},
       {R"("")", R"(unrecognized enum CMD_Operation value "")"},
       {"\"\\u00e9\\n\\u0000\"", "unrecognized enum CMD_Operation value \"\xC3\xA9\\n\\x00\""},
+      {R"("\u0378\u2065\ufff0\u00ad\u2028\ufeff")",
+       R"(unrecognized enum CMD_Operation value "\u0378\u2065\ufff0\u00ad\u2028\ufeff")"},
       {R"("REBOOT)", "unexpected end of JSON input"},
       {R"("REBOOT"x)", "invalid character 'x' after top-level value"},
       {"\"a\tb\"", R"(invalid character '\t' in string literal)"},

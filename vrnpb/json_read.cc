@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "unicode/utf8.h"
 #include "vrnpb/json_scan.h"
-#include "vrnpb/utf8.h"
 
 namespace vrnpb {
 namespace {
@@ -67,7 +67,7 @@ char32_t Fold(char32_t r) {
 
 bool EqualFold(std::string_view key, std::string_view name) {
   while (!key.empty() && !name.empty()) {
-    DecodedRune d = DecodeRune(key);
+    vrn::DecodedRune d = vrn::DecodeRune(key);
     if (Fold(d.rune) != Fold(static_cast<unsigned char>(name[0]))) return false;
     key.remove_prefix(d.size);
     name.remove_prefix(1);

@@ -1,6 +1,7 @@
 #include "vrnpb/json_scan.h"
 
-#include "vrnpb/utf8.h"
+#include "unicode/quote.h"
+#include "unicode/utf8.h"
 
 namespace vrnpb {
 namespace {
@@ -56,17 +57,17 @@ std::size_t AppendEscape(std::string_view text, std::size_t i, std::string* out)
   }
   long r = Escape4(text.substr(i));
   i += 6;
-  if (r < 0) r = kReplacementRune;
+  if (r < 0) r = vrn::kReplacementChar;
   if (IsSurrogate(r)) {
     long low = r < 0xDC00 ? Escape4(text.substr(i)) : -1;
     if (low >= 0xDC00 && low < 0xE000) {
       r = 0x10000 + ((r - 0xD800) << 10) + (low - 0xDC00);
       i += 6;
     } else {
-      r = kReplacementRune;
+      r = vrn::kReplacementChar;
     }
   }
-  AppendRune(out, static_cast<char32_t>(r));
+  vrn::AppendRune(out, static_cast<char32_t>(r));
   return i;
 }
 
@@ -314,7 +315,7 @@ JSONScanner::Op JSONScanner::Literal(unsigned char c, char want, State next, con
 }
 
 JSONScanner::Op JSONScanner::Fail(unsigned char c, std::string_view where) {
-  error_ = "invalid character " + GoQuoteChar(c) + " ";
+  error_ = "invalid character " + vrn::QuoteByteAsChar(c) + " ";
   error_.append(where);
   state_ = State::kError;
   return Op::kError;
@@ -344,11 +345,11 @@ std::string UnquoteJSON(std::string_view text, std::size_t* consumed) {
       i = AppendEscape(text, i, &out);
       continue;
     }
-    DecodedRune d = DecodeRune(text.substr(i));
+    vrn::DecodedRune d = vrn::DecodeRune(text.substr(i));
     if (d.valid) {
       out.append(text.substr(i, d.size));
     } else {
-      AppendRune(&out, kReplacementRune);
+      vrn::AppendRune(&out, vrn::kReplacementChar);
     }
     i += d.size;
   }

@@ -1,6 +1,6 @@
 #include "vrnpb/json_write.h"
 
-#include "vrnpb/utf8.h"
+#include "unicode/utf8.h"
 
 namespace vrnpb {
 namespace {
@@ -15,7 +15,7 @@ bool NeedsUnicodeEscape(unsigned char b) { return b < 0x20 || b == '<' || b == '
 
 void AppendUnicodeEscape(std::string* out, char32_t v) {
   out->append("\\u");
-  AppendHex(out, v, 4);
+  vrn::AppendHex(out, v, 4);
 }
 
 void AppendASCII(std::string* out, unsigned char b) {
@@ -118,7 +118,7 @@ void AppendJSONString(std::string* out, std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    DecodedRune d = DecodeRune(text);
+    vrn::DecodedRune d = vrn::DecodeRune(text);
     if (!d.valid || d.rune == 0x2028 || d.rune == 0x2029) {
       AppendUnicodeEscape(out, d.rune);  // U+FFFD for a bad byte
     } else {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "google/protobuf/unknown_field_set.h"
+#include "unicode/quote.h"
 #include "vrnpb/enums.h"
-#include "vrnpb/utf8.h"
 #include "vrnpb/vrnpb.pb.h"
 
 namespace vrnpb {
@@ -166,11 +166,8 @@ std::string UnknownValue(const UnknownField& f) {
       return std::to_string(f.fixed32());
     case UnknownField::TYPE_FIXED64:
       return std::to_string(f.fixed64());
-    case UnknownField::TYPE_LENGTH_DELIMITED: {
-      std::string quoted;
-      AppendQuoted(&quoted, f.length_delimited(), /*del_as_hex=*/false);
-      return quoted;
-    }
+    case UnknownField::TYPE_LENGTH_DELIMITED:
+      return vrn::QuoteUnknownValue(f.length_delimited());
     default:
       return "";  // groups are written by the caller
   }

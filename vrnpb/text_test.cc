@@ -82,6 +82,33 @@ TEST(WriteText, WritesUnknownFieldsInsideTheirMessage) {
             "9: 0\n");
 }
 
+// Unknown bytes read as UTF-8: what is not printable (categories L, M, N, P,
+// S and the blank), unassigned code points included, is escaped.
+TEST(WriteText, QuotesUnknownBytesByCharacterClass) {
+  struct Case {
+    std::string bytes, quoted;
+  };
+  const Case cases[] = {
+      {"\xCD\xB8", R"("\u0378")"},      // unassigned
+      {"\xE2\x81\xA5", R"("\u2065")"},  // unassigned
+      {"\xEF\xBF\xB0", R"("\ufff0")"},  // unassigned
+      {"\xC2\xAD", R"("\u00ad")"},      // soft hyphen, a format character
+      {"\xE2\x80\xA8", R"("\u2028")"},  // line separator
+      {"\xEF\xBB\xBF", R"("\ufeff")"},  // byte-order mark
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
+      {"\xF3\xB0\x80\x80", R"("\U000f0000")"},  // private use
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quoted);
+    STATUS status;
+    std::string field = std::string("\xFA\x01") + static_cast<char>(c.bytes.size()) + c.bytes;
+    ASSERT_FALSE(Unmarshal(field, &status));
+    EXPECT_EQ(Text(status),
+              "/* " + std::to_string(field.size()) + " unknown bytes */\n31: " + c.quoted + "\n");
+    EXPECT_EQ(String(&status), "31:" + c.quoted + " ");
+  }
+}
+
 TEST(WriteText, WritesPresentZeroValuesAndNothingForAnEmptyMessage) {
   RecordingWriter out;
   EXPECT_FALSE(writeText(CONFIG(), out));
