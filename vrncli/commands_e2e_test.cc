@@ -15,7 +15,9 @@
 
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
+#include "vrnpb/codec.h"
 #include "vrnpb/render_testing.h"
+#include "vrnpb/test_bytes.h"
 
 namespace vrncli::e2e {
 namespace {
@@ -23,6 +25,7 @@ namespace {
 using ConfigTest = GatewayE2ETest;
 using StatusTest = GatewayE2ETest;
 using FileTest = GatewayE2ETest;
+using vrnpb::testing::Bytes;
 
 // The sample configuration of the rendering tests as a JSON line and as text.
 const std::string kSampleJSONLine = vrnpb::testing::SampleConfigJSON();
@@ -148,6 +151,41 @@ TEST_F(StatusTest, LinkCodeRecordOfAbsentAndSpecialFields) {
       {{"glc", "-j"},
        "{\"linkCode\":\"\\u003ca\\u0026b\\u003e \\\"q\\\"\",\"expiration\":0,"
        "\"serialNumber\":\"SN\\\\1\"}\n",
+       "",
+       0},
+  });
+}
+
+// Fields unknown to the schema travel from the gateway as they were sent and
+// show in the text form only: a varint sent in two bytes (85 00), a group
+// whose inner key is padded, and texts with characters that are not printable.
+TEST_F(StatusTest, UnknownDataShowsAsItArrived) {
+  vrnpb::STATUS status;
+  ASSERT_FALSE(vrnpb::Unmarshal(Bytes("0A 03 32 2E 31 F8 01 85 00 F3 01 88 80 00 01 F4 01 "
+                                      "82 02 10 CD B8 E2 81 A5 EF BF B0 C2 AD E2 80 A8 EF BB BF"),
+                                &status));
+  sim_->set_status(status);
+  vrnpb::CONFIG config;
+  ASSERT_FALSE(vrnpb::Unmarshal(Bytes("22 07 88 01 46 F8 01 85 00"), &config));
+  sim_->set_config(config);
+  Check({
+      {{"get-status"},
+       "version: \"2.1\"\n"
+       "/* 31 unknown bytes */\n"
+       "31: 5\n"
+       "30 {\n"
+       "  1: 1\n"
+       "}\n"
+       "32: \"\\u0378\\u2065\\ufff0\\u00ad\\u2028\\ufeff\"\n",
+       "",
+       0},
+      {{"get-status", "-j"}, "{\"version\":\"2.1\"}\n", "", 0},
+      {{"get-config"},
+       "wifi: <\n"
+       "  strength: 70\n"
+       "  /* 4 unknown bytes */\n"
+       "  31: 5\n"
+       ">\n",
        "",
        0},
   });

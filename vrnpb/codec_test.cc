@@ -9,6 +9,7 @@
 #include "vrnpb/accessors.h"
 #include "vrnpb/enums.h"
 #include "vrnpb/test_bytes.h"
+#include "vrnpb/text.h"
 
 namespace vrnpb {
 namespace {
@@ -227,6 +228,50 @@ TEST(UnmarshalTest, UnknownFieldsOfEveryWireTypeTravelAfterTheKnownOnes) {
     auto [bytes, err] = Marshal(frame);
     EXPECT_FALSE(err);
     EXPECT_EQ(Hex(bytes), out) << in;
+  }
+}
+
+// Unknown data is kept as it arrived: keys rewritten in their shortest form,
+// value bytes (lengths and group contents included) unchanged. Its rendering,
+// its re-encoding and a copy's re-encoding all come from those bytes.
+TEST(UnmarshalTest, UnknownDataKeepsItsValueBytesAsTheyArrived) {
+  struct Case {
+    const char* in;
+    const char* encoded;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"08 01 F8 01 85 00", "08 01 F8 01 85 00",
+       "requestMethod: STATUS_GET\n/* 4 unknown bytes */\n31: 5\n"},
+      {"08 01 F8 81 00 05", "08 01 F8 01 05",
+       "requestMethod: STATUS_GET\n/* 3 unknown bytes */\n31: 5\n"},
+      {"08 01 FA 01 81 00 61", "08 01 FA 01 81 00 61",
+       "requestMethod: STATUS_GET\n/* 5 unknown bytes */\n31: \"a\"\n"},
+      {"08 01 F3 01 88 80 00 01 F4 01", "08 01 F3 01 88 80 00 01 F4 01",
+       "requestMethod: STATUS_GET\n/* 8 unknown bytes */\n30 {\n  1: 1\n}\n"},
+      {"08 01 F3 81 80 00 88 80 00 01 F4 81 00", "08 01 F3 01 88 80 00 01 F4 81 00",
+       "requestMethod: STATUS_GET\n/* 9 unknown bytes */\n30 {\n  1: 1\n}\n"},
+      // Inside a nested message; its length is counted anew.
+      {"08 01 1A 07 0A 00 F8 81 00 85 00", "08 01 1A 06 0A 00 F8 01 85 00",
+       "requestMethod: STATUS_GET\nstatus: <\n  version: \"\"\n  /* 4 unknown bytes */\n"
+       "  31: 5\n>\n"},
+      // Two occurrences of a nested message: their unknown data in arrival order.
+      {"08 01 1A 03 F8 01 05 1A 04 F8 01 85 00", "08 01 1A 07 F8 01 05 F8 01 85 00",
+       "requestMethod: STATUS_GET\nstatus: <\n  /* 7 unknown bytes */\n  31: 5\n  31: 5\n>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    USBFRAME frame;
+    ASSERT_FALSE(Unmarshal(Bytes(c.in), &frame));
+    EXPECT_EQ(Hex(Marshal(frame).value), c.encoded);
+    vrn::StringWriter text;
+    ASSERT_FALSE(writeText(frame, text));
+    EXPECT_EQ(text.text(), c.text);
+
+    USBFRAME copy;
+    copy.MergeFrom(frame);
+    frame.Clear();
+    EXPECT_EQ(Hex(Marshal(copy).value), c.encoded);
   }
 }
 

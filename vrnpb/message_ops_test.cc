@@ -66,7 +66,7 @@ TEST(AccessorsTest, ReadInPlaceWithoutCopying) {
 
 TEST(ResetTest, EmptiesFieldsListsNestedMessagesAndUnknownData) {
   USBFRAME frame;
-  ASSERT_FALSE(Unmarshal(Bytes("08 02 10 01 22 08 2A 06 52 01 61 88 01 00 F8 01 05"), &frame));
+  ASSERT_FALSE(Unmarshal(Bytes("08 02 10 01 22 08 2A 06 52 01 61 88 01 00 F8 01 85 00"), &frame));
   Reset(&frame);
   EXPECT_EQ(GetRequestMethod(&frame), USBFRAME_RequestMethod_UNKNOWN_METHOD);
   EXPECT_EQ(GetResponseCode(&frame), USBFRAME_ResponseCode_UNKNOWN_STATUS);

@@ -1,22 +1,12 @@
 #include "vrnpb/required.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "vrnpb/field_order.h"
 #include "vrnpb/path_element.h"
 
 namespace vrnpb {
 namespace {
 
 namespace pb = google::protobuf;
-
-std::vector<const pb::FieldDescriptor*> ByNumber(const pb::Descriptor* type) {
-  std::vector<const pb::FieldDescriptor*> fields;
-  for (int i = 0; i < type->field_count(); ++i) fields.push_back(type->field(i));
-  std::sort(fields.begin(), fields.end(),
-            [](auto* a, auto* b) { return a->number() < b->number(); });
-  return fields;
-}
 
 std::string Nested(const pb::FieldDescriptor* field, const pb::Message& inner) {
   std::string missing = FirstMissingRequired(inner);
@@ -41,7 +31,7 @@ std::string MissingIn(const pb::Message& m, const pb::FieldDescriptor* field) {
 }  // namespace
 
 std::string FirstMissingRequired(const pb::Message& m) {
-  for (const pb::FieldDescriptor* field : ByNumber(m.GetDescriptor())) {
+  for (const pb::FieldDescriptor* field : FieldsByNumber(m.GetDescriptor())) {
     std::string missing = MissingIn(m, field);
     if (!missing.empty()) return missing;
   }

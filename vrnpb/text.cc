@@ -4,18 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "google/protobuf/unknown_field_set.h"
 #include "unicode/quote.h"
 #include "vrnpb/enums.h"
+#include "vrnpb/unknown_data.h"
 #include "vrnpb/vrnpb.pb.h"
+#include "vrnpb/wire.h"
 
 namespace vrnpb {
 namespace {
 
 using google::protobuf::FieldDescriptor;
 using google::protobuf::Message;
-using google::protobuf::UnknownField;
-using google::protobuf::UnknownFieldSet;
 
 constexpr std::size_t kTextBufferSize = 4096;
 
@@ -150,27 +149,22 @@ std::string ScalarText(const Message& m, const FieldDescriptor* f, int index) {
   }
 }
 
-std::size_t EncodedSize(const UnknownFieldSet& set) {
-  std::string bytes;
-  set.SerializeToString(&bytes);
-  return bytes.size();
-}
-
-// The value of an unknown field that is not a group: numbers in decimal as
-// unsigned, bytes quoted like texts of unknown meaning.
-std::string UnknownValue(const UnknownField& f) {
-  switch (f.type()) {
-    case UnknownField::TYPE_VARINT:
-      return std::to_string(f.varint());
-    case UnknownField::TYPE_FIXED32:
-      return std::to_string(f.fixed32());
-    case UnknownField::TYPE_FIXED64:
-      return std::to_string(f.fixed64());
-    case UnknownField::TYPE_LENGTH_DELIMITED:
-      return vrn::QuoteUnknownValue(f.length_delimited());
-    default:
-      return "";  // groups are written by the caller
+// The value of an unknown field that is not a group marker, read from in: numbers
+// in decimal as unsigned, bytes quoted like texts of unknown meaning.
+vrn::Error UnknownValue(wire::Reader* in, int wire_type, std::string* text) {
+  if (wire_type == wire::kLengthDelimited) {
+    std::string_view bytes;
+    if (vrn::Error err = in->LengthDelimited(&bytes)) return err;
+    *text = vrn::QuoteUnknownValue(bytes);
+    return {};
   }
+  uint64_t number = 0;
+  vrn::Error err = wire_type == wire::kVarint
+                       ? in->Varint(&number)
+                       : in->Fixed(wire_type == wire::kFixed64 ? 8 : 4, &number);
+  if (err) return err;
+  *text = std::to_string(number);
+  return {};
 }
 
 class TextRenderer {
@@ -188,10 +182,10 @@ class TextRenderer {
         FieldLine(m, f, -1);
       }
     }
-    const UnknownFieldSet& unknown = r->GetUnknownFields(m);
+    const std::string unknown = UnknownData(m);
     if (unknown.empty()) return;
     if (!p_.compact()) {
-      p_.Put("/* " + std::to_string(EncodedSize(unknown)) + " unknown bytes */");
+      p_.Put("/* " + std::to_string(unknown.size()) + " unknown bytes */");
       p_.EndLine();
     }
     UnknownFields(unknown);
@@ -215,26 +209,28 @@ class TextRenderer {
     p_.EndLine();
   }
 
-  void UnknownFields(const UnknownFieldSet& set) {
-    for (int i = 0; i < set.field_count() && !p_.failed(); ++i) UnknownFieldLine(set.field(i));
-  }
-
-  // One field line, or a group between "N {" and "}" lines.
-  void UnknownFieldLine(const UnknownField& f) {
-    p_.Put(std::to_string(f.number()));
-    if (f.type() == UnknownField::TYPE_GROUP) {
-      p_.Put(" {");
+  // One line per field as its key gives it. A group start opens "N {" and
+  // takes the fields up to its end marker one level deeper; the end marker
+  // closes it with "}". The data comes from a successful decoding, so it is
+  // well-formed; should it not be, the rendering of it stops.
+  void UnknownFields(std::string_view data) {
+    wire::Reader in(data);
+    while (!in.AtEnd() && !p_.failed()) {
+      wire::Key key;
+      if (in.ReadKey(&key)) return;
+      if (key.wire_type == wire::kEndGroup) {
+        p_.Outdent();
+        p_.Put("}");
+      } else if (key.wire_type == wire::kStartGroup) {
+        p_.Put(std::to_string(key.number) + " {");
+        p_.Indent();
+      } else {
+        std::string value;
+        if (UnknownValue(&in, key.wire_type, &value)) return;
+        p_.Put(std::to_string(key.number) + (p_.compact() ? ":" : ": ") + value);
+      }
       p_.EndLine();
-      p_.Indent();
-      UnknownFields(f.group());
-      p_.Outdent();
-      p_.Put("}");
-      p_.EndLine();
-      return;
     }
-    p_.Put(p_.compact() ? ":" : ": ");
-    p_.Put(UnknownValue(f));
-    p_.EndLine();
   }
 
   TextPrinter& p_;

@@ -6,6 +6,7 @@
 
 #include "vrnconfig/vrnusb/client_test_sim.h"
 #include "vrnconfig/vrnusb/frame.h"
+#include "vrnpb/codec.h"
 
 namespace vrnusb {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(ClientTest, StatusIsAnIndependentCopyWithUnknownFields) {
   auto [status, err] = client_.GetStatus();
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(status.linkcodeexpiration(), 5u);
-  EXPECT_EQ(Hex(status.SerializeAsString()), "70 05 F8 01 05");
+  EXPECT_EQ(Hex(vrnpb::Marshal(status).value), "70 05 F8 01 05");
 
   // A present, empty status is information enough.
   sim_->AddFault(RawReply(Bytes("08 01 10 01 1A 00 7E")));
