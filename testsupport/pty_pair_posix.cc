@@ -108,11 +108,24 @@ bool PtyPair::WaitFor(short events, int wait_ms) {
 std::string TerminalSettings(int fd) {
   termios tio{};
   if (tcgetattr(fd, &tio) != 0) return "tcgetattr failed";
-  std::string text =
-      "iflag " + std::to_string(tio.c_iflag) + " oflag " + std::to_string(tio.c_oflag) + " cflag " +
-      std::to_string(tio.c_cflag) + " lflag " + std::to_string(tio.c_lflag) + " speeds " +
-      std::to_string(cfgetispeed(&tio)) + "/" + std::to_string(cfgetospeed(&tio)) + " cc";
-  for (cc_t c : tio.c_cc) text += " " + std::to_string(c);
+  // Appended piece by piece: GCC 12 warns wrongly about chains of +.
+  std::string text = "iflag ";
+  text += std::to_string(tio.c_iflag);
+  text += " oflag ";
+  text += std::to_string(tio.c_oflag);
+  text += " cflag ";
+  text += std::to_string(tio.c_cflag);
+  text += " lflag ";
+  text += std::to_string(tio.c_lflag);
+  text += " speeds ";
+  text += std::to_string(cfgetispeed(&tio));
+  text += "/";
+  text += std::to_string(cfgetospeed(&tio));
+  text += " cc";
+  for (cc_t c : tio.c_cc) {
+    text += ' ';
+    text += std::to_string(c);
+  }
   return text;
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "testsupport/pty_pair.h"
+
 namespace {
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -104,9 +106,12 @@ int main(int argc, char** argv) {
   }
   signal(SIGHUP, SIG_IGN);  // our own hang-up at the end
   if (setsid() < 0) return perror("setsid"), 1;
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return perror("pty"), 1;
-  std::string slave_path = ptsname(master);
+  auto [pty, err] = testsupport::PtyPair::Open();
+  if (err) return fprintf(stderr, "pty: %s\n", err.text().c_str()), 1;
+  // Blocking reads and writes: this loop waits for nothing else.
+  const int master = pty.master();
+  if (fcntl(master, F_SETFL, 0) != 0) return perror("fcntl"), 1;
+  const std::string slave_path = pty.slave_path();
   int slave = open(slave_path.c_str(), O_RDWR);
   if (slave < 0 || ioctl(slave, TIOCSCTTY, 0) != 0) return perror("controlling tty"), 1;
   if (!Link(slave_path, argv[1])) return perror("link"), 1;
@@ -123,7 +128,7 @@ int main(int argc, char** argv) {
       if (!Answer(master, slave, frame)) {
         // Hanging up: the slave kept by this process must go too.
         close(slave);
-        close(master);
+        pty.HangUp();
         return 0;
       }
       frame.clear();
