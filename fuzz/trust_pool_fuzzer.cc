@@ -11,20 +11,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
+#include "testsupport/files.h"
 #include "vrncli/trust_pool.h"
 #include "vrncli/verify.h"
 
 namespace {
 
 std::string ReadTestFile(const char* name) {
-  std::ifstream in(std::string(VRN_TESTDATA_DIR) + "/" + name, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text = testsupport::ReadFile(
+      testsupport::SourcePath(std::string("tools/fake-opensc/testdata/") + name));
   FUZZ_CHECK(!text.empty(), std::string(name) + " not found");
   return text;
 }

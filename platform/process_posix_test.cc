@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "testsupport/child.h"
 #include "testsupport/files.h"
 #include "testsupport/temp_dir.h"
 
@@ -69,8 +70,6 @@ bool ActAsChildIfAsked() {
 
 [[maybe_unused]] const bool kIsChild = ActAsChildIfAsked();
 
-std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
 // Megabytes of varied bytes, so that a lost or reordered piece shows.
 std::string Pattern(size_t size) {
   std::string s(size, '\0');
@@ -95,7 +94,7 @@ class ProcessTest : public ::testing::Test {
   Result<std::string> RunChild(const std::string& role, const std::vector<std::string>& args,
                                std::string_view input) {
     setenv(kChildVar, role.c_str(), 1);
-    return RunProgram(SelfPath(), args, input);
+    return RunProgram(testsupport::SelfPath(), args, input);
   }
 
   std::string TempDir() const { return dir_.path(); }
@@ -168,7 +167,7 @@ TEST_F(ProcessTest, ChildGetsTheEnvironmentWithoutTheProgramsOwnSettings) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!std::string_view(*entry).starts_with("VRNCLI_")) want.push_back(*entry);
   }
-  auto [out, err] = RunProgram(SelfPath(), {}, "");
+  auto [out, err] = RunProgram(testsupport::SelfPath(), {}, "");
   for (const auto& [name, value] : vars) unsetenv(name.c_str());
 
   ASSERT_FALSE(err) << err.text();

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -40,7 +39,7 @@ bool ActAsChildIfAsked() {
 // goes to a pipe, or to path as well when it is a terminal.
 std::unique_ptr<testsupport::Child> SpawnChild(const std::string& path, bool terminal) {
   testsupport::ChildOptions opts;
-  opts.path = std::filesystem::read_symlink("/proc/self/exe");
+  opts.path = testsupport::SelfPath();
   opts.argv = {opts.path};
   opts.in = testsupport::Stdio::File(path);
   opts.out =

@@ -78,6 +78,9 @@ class Child {
   int err_ = -1;
 };
 
+// The path of this program, for a test that starts itself again as a child.
+std::string SelfPath();
+
 // The exit status in a wait status; -1 when the child died by a signal or
 // has not ended.
 int ExitStatus(std::optional<int> wait_status);

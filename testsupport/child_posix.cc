@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "testsupport/child.h"
@@ -166,6 +167,8 @@ std::optional<int> Child::Wait(std::chrono::milliseconds limit) {
   }
   return std::nullopt;
 }
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 int ExitStatus(std::optional<int> wait_status) {
   return wait_status && WIFEXITED(*wait_status) ? WEXITSTATUS(*wait_status) : -1;

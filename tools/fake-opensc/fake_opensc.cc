@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/files.h"
+
 extern char** environ;
 
 namespace {
@@ -59,11 +61,6 @@ void LogEnvironment() {
   std::ofstream log(path, std::ios::app | std::ios::binary);
   log << "run " << FAKE_OPENSC_TOOL << '\n';
   for (char** entry = environ; *entry != nullptr; ++entry) log << "env " << *entry << '\n';
-}
-
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void Out(const std::string& bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
@@ -169,7 +166,7 @@ int Tool(const std::vector<std::string>& args, const std::string& mode) {
     std::cerr << "usage: pkcs15-tool --read-certificate ID | --read-public-key ID\n";
     return 2;
   }
-  std::string cert = ReadFile(FAKE_OPENSC_CERT);
+  std::string cert = testsupport::ReadFile(FAKE_OPENSC_CERT);
   std::string key = PublicKeyPem();
   std::string pem = args[0] == "--read-certificate" ? cert : key;
   std::string type = args[0] == "--read-certificate" ? "CERTIFICATE" : "PUBLIC KEY";
