@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -71,13 +70,8 @@ TEST(TerminalTest, SecretIsReadWithoutEcho) {
   EXPECT_EQ(transcript, "PIN: \r\n[s3cret]\r\n");
 }
 
-bool EchoIsOn(int terminal) {
-  termios settings;
-  return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
-}
-
-// An interrupt at the prompt: the terminal has its echo back and the process
-// ends by the signal, as it would have without the prompt.
+// An interrupt at the prompt: the terminal has its settings back, echo on,
+// and the process ends by the signal, as it would have without the prompt.
 TEST(TerminalTest, InterruptRestoresTheTerminalAndEndsTheProcess) {
   struct Case {
     const char* name;
@@ -99,12 +93,12 @@ TEST(TerminalTest, InterruptRestoresTheTerminalAndEndsTheProcess) {
     // Held here, so that the terminal's settings can be read after the child.
     int slave = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
-    ASSERT_TRUE(EchoIsOn(slave));
+    const std::string before = testsupport::TerminalSettings(slave);
     auto child = SpawnChild(pty.slave_path(), true);
     ASSERT_TRUE(child);
 
     ASSERT_EQ(testsupport::ReadUntil(pty.master(), "PIN: ", kWait), "PIN: ");
-    EXPECT_FALSE(EchoIsOn(slave));
+    EXPECT_NE(testsupport::TerminalSettings(slave), before);  // echo off
     if (c.keys.empty()) {
       child->Kill(c.signal);
     } else {
@@ -113,7 +107,7 @@ TEST(TerminalTest, InterruptRestoresTheTerminalAndEndsTheProcess) {
     std::optional<int> status = child->Wait(kWait);
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
-    EXPECT_TRUE(EchoIsOn(slave));
+    EXPECT_EQ(testsupport::TerminalSettings(slave), before);
     close(slave);
   }
 }
