@@ -2,7 +2,7 @@
 
 #include "platform/file.h"
 #include "testsupport/files.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 
 namespace vrn {
 namespace {
@@ -10,17 +10,14 @@ namespace {
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-class FileTest : public ::testing::Test {
+class FileTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    auto [dir, err] = testsupport::TempDir::Create("vrn-file-test");
-    ASSERT_FALSE(err) << err.text();
-    scratch_ = std::move(dir);
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     dir_ = scratch_.path();
   }
 
   std::string Path(const std::string& name) { return scratch_.Path(name); }
-  testsupport::TempDir scratch_;
   std::string dir_;
 };
 

@@ -14,7 +14,7 @@
 #include "platform/process.h"
 #include "testsupport/child.h"
 #include "testsupport/files.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 
 extern char** environ;
 
@@ -77,14 +77,12 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-class ProcessTest : public ::testing::Test {
+class ProcessTest : public testsupport::TempDirTest {
  protected:
   // A deadlock fails the test instead of hanging it.
   void SetUp() override {
     alarm(60);
-    auto [dir, err] = testsupport::TempDir::Create("vrn-process");
-    ASSERT_FALSE(err) << err.text();
-    dir_ = std::move(dir);
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
   }
   void TearDown() override {
     alarm(0);
@@ -97,14 +95,12 @@ class ProcessTest : public ::testing::Test {
     return RunProgram(testsupport::SelfPath(), args, input);
   }
 
-  std::string TempDir() const { return dir_.path(); }
+  std::string TempDir() const { return scratch_.path(); }
 
   static void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
     testsupport::WriteFile(path, text);
     chmod(path.c_str(), mode);
   }
-
-  testsupport::TempDir dir_;
 };
 
 TEST_F(ProcessTest, MegabytesBothWaysDoNotDeadlock) {

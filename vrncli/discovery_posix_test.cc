@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "testsupport/files.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 #include "vrncli/discovery.h"
 
 namespace vrncli {
@@ -13,13 +13,11 @@ namespace fs = std::filesystem;
 
 // A sysfs tree in a temporary directory, laid out as the kernel does: each
 // /sys/class/tty entry's device link points into /sys/devices.
-class FakeSysfs : public ::testing::Test {
+class FakeSysfs : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    auto [dir, err] = testsupport::TempDir::Create("sysfs");
-    ASSERT_FALSE(err) << err.text();
-    dir_ = std::move(dir);
-    root_ = dir_.path();
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    root_ = scratch_.path();
   }
 
   static void write(const fs::path& file, const std::string& text) {
@@ -51,7 +49,6 @@ class FakeSysfs : public ::testing::Test {
     fs::create_directory_symlink(fs::relative(device, ttyDir), ttyDir / "device");
   }
 
-  testsupport::TempDir dir_;
   fs::path root_;
 };
 

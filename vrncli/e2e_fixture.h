@@ -12,7 +12,7 @@
 #include "testsupport/case_table.h"
 #include "testsupport/files.h"
 #include "testsupport/program_run.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "vrnconfig/vrnusb/cert_key.h"
 #include "vrnpb/json_write.h"
@@ -35,7 +35,7 @@ inline std::string JSON(const vrnpb::CONFIG& config) {
   return out.text();
 }
 
-class GatewayE2ETest : public ::testing::Test {
+class GatewayE2ETest : public testsupport::TempDirTest {
  protected:
   // The simulator of a gateway whose certificate commands take the build's
   // key and whose signatures are checked against the fake card's certificate.
@@ -47,9 +47,7 @@ class GatewayE2ETest : public ::testing::Test {
   }
 
   void SetUp() override {
-    auto [dir, err] = testsupport::TempDir::Create("vrncli-e2e");
-    ASSERT_FALSE(err) << err.text();
-    scratch_ = std::move(dir);
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     dir_ = scratch_.path();
     StartSim(SimOptions());
   }
@@ -80,7 +78,6 @@ class GatewayE2ETest : public ::testing::Test {
   // The same program built the other way as to the certificate key.
   const testsupport::Program program_without_key_ =
       testsupport::ProgramUnderTest(VRNCLI_BIN_WITHOUT_KEY, "VRN_TEST_PROGRAM_WITHOUT_KEY");
-  testsupport::TempDir scratch_;  // goes after the simulator, which may write into it
   std::string dir_;
   std::unique_ptr<gatewaysim::Simulator> sim_;
   std::vector<std::string> env_;

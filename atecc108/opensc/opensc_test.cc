@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "testsupport/files.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 
 namespace opensc {
 namespace {
@@ -40,13 +40,11 @@ vrnusb::Certificate CardCertificateFromFile() {
   return cert;
 }
 
-class OpenSCTest : public ::testing::Test {
+class OpenSCTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    auto [dir, err] = testsupport::TempDir::Create("vrn-opensc");
-    ASSERT_FALSE(err) << err.text();
-    dir_ = std::move(dir);
-    log_ = dir_.Path("log");
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
+    log_ = scratch_.Path("log");
     setenv("FAKE_OPENSC_LOG", log_.c_str(), 1);
     setenv("FAKE_OPENSC_EXPECT_PIN", kPin, 1);
     unsetenv("FAKE_OPENSC_MODE");
@@ -66,7 +64,6 @@ class OpenSCTest : public ::testing::Test {
     return cfg_.Sign(vrnusb::CryptoRandom(), digest, vrnusb::SignerOpts{});
   }
 
-  testsupport::TempDir dir_;
   std::string log_;
   vrn::StringWriter diag_;
   OpenSC cfg_;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/test_port.h"
 #include "tools/gateway-sim/timing_log.h"
 
@@ -147,17 +147,23 @@ TEST(GatewaySimTest, EmptyAndMissingFiles) {
   EXPECT_TRUE(sim->updates().empty());
 }
 
-TEST(GatewaySimTest, DirectoryStoreKeepsNamesInsideIt) {
-  auto [dir, err] = testsupport::TempDir::Create("gateway-sim-test");
-  ASSERT_FALSE(err) << err.text();
-  Options opts;
-  opts.files_dir = dir.path();
-  auto sim = StartSim(opts);
+// The file store in a directory of the test's own.
+class DirectoryStoreTest : public testsupport::TempDirTest {
+ protected:
+  std::unique_ptr<Simulator> StartSimOnDirectory() {
+    Options opts;
+    opts.files_dir = scratch_.path();
+    return StartSim(opts);
+  }
+};
+
+TEST_F(DirectoryStoreTest, KeepsNamesInsideIt) {
+  auto sim = StartSimOnDirectory();
   TestPort port(sim->slave_path());
 
   EXPECT_EQ(port.Exchange(UploadBlock("../a b", 0, "x", true)).responsecode(), USBFRAME::OK);
 
-  std::string on_disk = dir.Path("%2E.%2Fa%20b");
+  std::string on_disk = scratch_.Path("%2E.%2Fa%20b");
   struct stat st;
   EXPECT_EQ(stat(on_disk.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 1);
@@ -181,12 +187,8 @@ std::set<std::string> DirEntries(const std::string& dir) {
 // Uploads and downloads go block by block through the directory: a file
 // joins it, replacing the old one, only with its last block, and an
 // unfinished upload leaves nothing behind.
-TEST(GatewaySimTest, DirectoryStoreStreamsBlocks) {
-  auto [dir, err] = testsupport::TempDir::Create("gateway-sim-test");
-  ASSERT_FALSE(err) << err.text();
-  Options opts;
-  opts.files_dir = dir.path();
-  auto sim = StartSim(opts);
+TEST_F(DirectoryStoreTest, StreamsBlocks) {
+  auto sim = StartSimOnDirectory();
   sim->put_file("f", "old");
   TestPort port(sim->slave_path());
   const std::string data = TestData(2 * 2048 + 1);
@@ -214,7 +216,7 @@ TEST(GatewaySimTest, DirectoryStoreStreamsBlocks) {
 
   EXPECT_EQ(port.Exchange(UploadBlock("g", 0, "x", false)).responsecode(), USBFRAME::OK);
   sim.reset();
-  EXPECT_EQ(DirEntries(dir.path()), std::set<std::string>{"f"});
+  EXPECT_EQ(DirEntries(scratch_.path()), std::set<std::string>{"f"});
 }
 
 TEST(GatewaySimTest, ReportsTheTimingOfEachExchange) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/serial.h"
-#include "testsupport/temp_dir.h"
+#include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/test_bytes.h"
@@ -17,12 +17,10 @@ namespace vrnusb::testing {
 using vrnpb::testing::Bytes;
 using vrnpb::testing::Hex;
 
-class SimTest : public ::testing::Test {
+class SimTest : public testsupport::TempDirTest {
  protected:
   void SetUp() override {
-    auto [dir, err] = testsupport::TempDir::Create("vrn-client-test");
-    ASSERT_FALSE(err) << err.text();
-    dir_ = std::move(dir);
+    ASSERT_NO_FATAL_FAILURE(TempDirTest::SetUp());
     StartSim(gatewaysim::Options{});
   }
 
@@ -47,7 +45,7 @@ class SimTest : public ::testing::Test {
     return !err;
   }
 
-  std::string TempPath(const std::string& name) const { return dir_.Path(name); }
+  std::string TempPath(const std::string& name) const { return scratch_.Path(name); }
 
   // A reply frame as the gateway writes it, for kRawReply faults.
   static gatewaysim::Fault RawReply(const std::string& wire) {
@@ -64,7 +62,6 @@ class SimTest : public ::testing::Test {
     return f;
   }
 
-  testsupport::TempDir dir_;
   std::unique_ptr<gatewaysim::Simulator> sim_;
   Client client_;
 };
