@@ -1,5 +1,7 @@
 #include "vrncli/app.h"
 
+#include <new>
+
 #include "vrncli/actions.h"
 #include "vrncli/discovery.h"
 #include "vrncli/records.h"
@@ -86,8 +88,16 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
 
 int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> certKey,
          vrn::Writer& out, vrn::Writer& err) {
-  StartUp(certKey, err);
-  return cliapp::Run(NewApp(), args, out, err);
+  // Input can ask for more memory than there is (an endless file, say); that
+  // ends the command like any other failure. What held the memory is freed
+  // by the time the message is written.
+  try {
+    StartUp(certKey, err);
+    return cliapp::Run(NewApp(), args, out, err);
+  } catch (const std::bad_alloc&) {
+    (void)err.Write("out of memory\n");
+    return 1;
+  }
 }
 
 }  // namespace vrncli

@@ -2,6 +2,7 @@
 // the gateway simulator: exact standard output, standard error and status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,6 +89,59 @@ TEST_F(ConfigTest, SetConfigReadsTheFileOrTheOneArgumentBeforeSending) {
       EXPECT_EQ(JSON(sim_->config()), c.sent);
     }
   }
+}
+
+// Whether this build runs under the address sanitizer, whose shadow memory
+// takes far more address space than a limit that leaves the program room.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Input that asks for more memory than there is ends the command with a
+// message, under an address-space limit set by a shell around the program.
+TEST_F(ConfigTest, MemoryExhaustionEndsTheCommandWithAMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
+  if (!program_.launcher.empty()) GTEST_SKIP() << "the program runs under a launcher";
+  const testsupport::Program limited{{"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\" \"$@\""},
+                                     program_.path};
+  const std::string fifo = Path("endless.json");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A string that never ends, until the program stops reading.
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    int fd = -1;
+    while (fd < 0 && !done) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    std::string text = "{\"setup\":{\"mode\":\"" + std::string(1 << 16, 'x');
+    while (write(fd, text.data(), text.size()) > 0) text.assign(1 << 16, 'x');
+    close(fd);
+  });
+  // The pipe breaks when the program ends: an error for the writer, no signal.
+  auto old_handler = signal(SIGPIPE, SIG_IGN);
+  testsupport::Check(
+      {
+          {{"validate-cert", "--cert", "/dev/zero"}, "", "out of memory\n", 1},
+          {{"set-config", "-f", "endless.json"}, "", "out of memory\n", 1},
+      },
+      [&](const std::vector<std::string>& args) {
+        return testsupport::Run(limited, args, {env_, dir_, Stdout::kCaptured, ""});
+      });
+  done = true;
+  writer.join();
+  signal(SIGPIPE, old_handler);
+  EXPECT_EQ(Requests(), 0u);
 }
 
 TEST_F(ConfigTest, ConfigurationThatCannotBeSentOrIsRefused) {
