@@ -25,16 +25,25 @@ Stdio StdoutOf(Stdout kind) {
   return Stdio::Of(Stdio::kPipe);
 }
 
+// The words of the variable name, split at spaces; none when it is unset.
+std::vector<std::string> Words(const char* name) {
+  std::vector<std::string> words;
+  const char* value = getenv(name);
+  std::istringstream in(value == nullptr ? "" : value);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 }  // namespace
 
 Program ProgramUnderTest(const std::string& built_path, const char* path_setting) {
-  Program program{{}, built_path};
+  Program program{{}, built_path, {}};
   if (const char* path = getenv(path_setting); path != nullptr && *path != '\0') {
     program.path = path;
   }
-  if (const char* launcher = getenv("VRN_TEST_LAUNCHER"); launcher != nullptr) {
-    std::istringstream words(launcher);
-    for (std::string word; words >> word;) program.launcher.push_back(word);
+  program.launcher = Words("VRN_TEST_LAUNCHER");
+  for (const std::string& name : Words("VRN_TEST_LAUNCHER_ENV")) {
+    if (const char* value = getenv(name.c_str())) program.env.push_back(name + "=" + value);
   }
   return program;
 }
@@ -47,6 +56,7 @@ Ran Run(const Program& program, const std::vector<std::string>& args, const RunO
   child_opts.argv.insert(child_opts.argv.end(), args.begin(), args.end());
   child_opts.path = program.launcher.empty() ? program.path : program.launcher[0];
   child_opts.env = opts.env;
+  child_opts.env->insert(child_opts.env->end(), program.env.begin(), program.env.end());
   child_opts.cwd = opts.cwd;
   child_opts.in = Stdio::File("/dev/null");
   child_opts.out = StdoutOf(opts.stdout_kind);

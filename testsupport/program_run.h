@@ -13,11 +13,16 @@ namespace testsupport {
 struct Program {
   std::vector<std::string> launcher;  // empty: none
   std::string path;
+  // NAME=value entries that the launcher itself needs (where an emulator
+  // keeps its state, say), added to each run's environment.
+  std::vector<std::string> env;
 };
 
 // The program built at built_path, unless this process's environment names
 // another: the variable path_setting replaces the path, VRN_TEST_LAUNCHER
-// (words split at spaces, the first a path) sets a launcher.
+// (words split at spaces, the first a path) sets a launcher, and
+// VRN_TEST_LAUNCHER_ENV names (split at spaces) variables of this process
+// that the launcher gets too.
 Program ProgramUnderTest(const std::string& built_path,
                          const char* path_setting = "VRN_TEST_PROGRAM");
 

@@ -34,11 +34,11 @@ TEST(TempDirTest, GoesWithEverythingInIt) {
 // A launcher gets the program's path and the arguments; the program's own
 // name for itself is not the launcher's to change.
 TEST(RunTest, StartsTheProgramThroughItsLauncher) {
-  const Program direct{{}, "/bin/sh"};
-  const Program launched{{"/usr/bin/env", "-u", "X"}, "/bin/sh"};
+  const Program direct{{}, "/bin/sh", {}};
+  const Program launched{{"/usr/bin/env", "-u", "X"}, "/bin/sh", {"Y=y"}};
   // The shell's own argv[0], then its $0 (the argument after the script).
   const std::vector<std::string> args = {
-      "-c", "tr '\\0' '\\n' </proc/$$/cmdline | head -n 1; echo \"$0 $X\"; echo e >&2; exit 3",
+      "-c", "tr '\\0' '\\n' </proc/$$/cmdline | head -n 1; echo \"$0 $X $Y\"; echo e >&2; exit 3",
       "a"};
   RunOptions opts;
   opts.env = {"PATH=/usr/bin:/bin", "X=x"};
@@ -46,7 +46,7 @@ TEST(RunTest, StartsTheProgramThroughItsLauncher) {
   struct {
     const Program& program;
     std::string out;
-  } cases[] = {{direct, "named\na x\n"}, {launched, "/bin/sh\na \n"}};
+  } cases[] = {{direct, "named\na x \n"}, {launched, "/bin/sh\na  y\n"}};
   for (const auto& c : cases) {
     Ran ran = testsupport::Run(c.program, args, opts);
     EXPECT_EQ(ran.out, c.out);
@@ -59,11 +59,16 @@ TEST(RunTest, TheEnvironmentCanNameTheProgramAndItsLauncher) {
   EXPECT_EQ(ProgramUnderTest("/built").path, "/built");
   setenv("VRN_TEST_PROGRAM", "/other.exe", 1);
   setenv("VRN_TEST_LAUNCHER", " /usr/bin/wine64  --flag ", 1);
+  setenv("VRN_TEST_LAUNCHER_ENV", "VRN_TEST_PREFIX VRN_TEST_UNSET", 1);
+  setenv("VRN_TEST_PREFIX", "/tmp/prefix", 1);
   Program program = ProgramUnderTest("/built");
-  unsetenv("VRN_TEST_PROGRAM");
-  unsetenv("VRN_TEST_LAUNCHER");
+  for (const char* name :
+       {"VRN_TEST_PROGRAM", "VRN_TEST_LAUNCHER", "VRN_TEST_LAUNCHER_ENV", "VRN_TEST_PREFIX"}) {
+    unsetenv(name);
+  }
   EXPECT_EQ(program.path, "/other.exe");
   EXPECT_EQ(program.launcher, (std::vector<std::string>{"/usr/bin/wine64", "--flag"}));
+  EXPECT_EQ(program.env, (std::vector<std::string>{"VRN_TEST_PREFIX=/tmp/prefix"}));
 }
 
 }  // namespace
