@@ -110,8 +110,8 @@ constexpr bool kAddressSanitizer = false;
 TEST_F(ConfigTest, MemoryExhaustionEndsTheCommandWithAMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer needs more address space";
   if (!program_.launcher.empty()) GTEST_SKIP() << "the program runs under a launcher";
-  const testsupport::Program limited{{"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\" \"$@\""},
-                                     program_.path};
+  const testsupport::Program limited{
+      {"/bin/sh", "-c", "ulimit -v 262144 && exec \"$0\" \"$@\""}, program_.path, {}};
   const std::string fifo = Path("endless.json");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   // A string that never ends, until the program stops reading.
