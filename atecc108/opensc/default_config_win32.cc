@@ -1,7 +1,15 @@
 #include "atecc108/opensc/opensc.h"
+#include "platform/system_drive.h"
 
 namespace opensc {
 
-OpenSC DefaultOpenSC() { return WindowsOpenSC(); }
+OpenSC DefaultOpenSC() {
+  OpenSC cfg = WindowsOpenSC();
+  // The tools installed on the system drive, never a program planted at the
+  // same path on the current directory's drive.
+  cfg.pgm_tool = vrn::RootedOnSystemDrive(cfg.pgm_tool);
+  cfg.pgm_crypt = vrn::RootedOnSystemDrive(cfg.pgm_crypt);
+  return cfg;
+}
 
 }  // namespace opensc

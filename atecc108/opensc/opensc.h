@@ -46,7 +46,8 @@ struct OpenSC : vrnusb::Signer {
 // The configuration of the Windows build, with no PIN.
 OpenSC WindowsOpenSC();
 
-// The configuration the program starts with: on Windows WindowsOpenSC; on
+// The configuration the program starts with: on Windows WindowsOpenSC with
+// the tools on the system drive (the drive of the Windows directory); on
 // other platforms the tools found on PATH (absolute entries only; a tool not
 // found keeps its bare name and fails to start as "file does not exist").
 // Either has no PIN.

@@ -16,6 +16,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -230,6 +235,11 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes as the real tools pass them: no CR added or taken away.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string input{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
   LogEnvironment();
