@@ -105,6 +105,18 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+// The FIFO at path opened for writing, blocking, once a reader has opened it;
+// -1 when done is set first.
+int OpenFifoForWriting(const std::string& path, const std::atomic<bool>& done) {
+  int fd = -1;
+  while (fd < 0 && !done) {
+    fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (fd >= 0) fcntl(fd, F_SETFL, 0);
+  return fd;
+}
+
 // Input that asks for more memory than there is ends the command with a
 // message, under an address-space limit set by a shell around the program.
 TEST_F(ConfigTest, MemoryExhaustionEndsTheCommandWithAMessage) {
@@ -117,13 +129,8 @@ TEST_F(ConfigTest, MemoryExhaustionEndsTheCommandWithAMessage) {
   // A string that never ends, until the program stops reading.
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    int fd = -1;
-    while (fd < 0 && !done) {
-      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int fd = OpenFifoForWriting(fifo, done);
     if (fd < 0) return;
-    fcntl(fd, F_SETFL, 0);
     std::string text = "{\"setup\":{\"mode\":\"" + std::string(1 << 16, 'x');
     while (write(fd, text.data(), text.size()) > 0) text.assign(1 << 16, 'x');
     close(fd);
@@ -381,13 +388,8 @@ TEST_F(FileTest, TransfersThroughAFifoEnd) {
 
   // Feeds "abc" once the program opens the FIFO for reading.
   std::thread writer([&] {
-    int fd = -1;
-    while (fd < 0 && !done) {
-      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    int fd = OpenFifoForWriting(fifo, done);
     if (fd >= 0) {
-      fcntl(fd, F_SETFL, 0);
       EXPECT_EQ(write(fd, "abc", 3), 3);
       close(fd);
     }
