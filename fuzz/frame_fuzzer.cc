@@ -98,11 +98,14 @@ struct Stop {
   bool timeout = false;
 };
 
+// A read is made only before the deadline, and its bytes count when they
+// arrive by then.
 Stop WhereReadsStop(const std::string& stream, Script script) {
   auto deadline = kTimeout;
   milliseconds now{0};
   std::size_t pos = 0;
   while (pos < stream.size()) {
+    if (now >= deadline) return {pos, true};
     Step step = script.Next();
     now += step.pause;
     if (now > deadline) return {pos, true};
