@@ -23,10 +23,11 @@ namespace vrn {
 Result<std::string> RunProgram(const std::string& path, const std::vector<std::string>& args,
                                std::string_view input);
 
-// The program name found in the first absolute entry of PATH that holds it,
-// as a full path, or an empty text. Relative and empty entries are passed
-// over so that the current directory never supplies a program. Not built for
-// Windows, where every program run has a fixed path.
-std::string LookPath(std::string_view name);
+// The program name found in the first absolute entry of searchPath (a list
+// of folders separated by ':', the value of PATH) that holds it, as a full
+// path, or an empty text. Relative and empty entries are passed over so that
+// the current directory never supplies a program. Not built for Windows,
+// where every program run has a fixed path.
+std::string LookPath(std::string_view name, std::string_view searchPath);
 
 }  // namespace vrn

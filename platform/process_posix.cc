@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 #include "platform/process.h"
 #include "unicode/quote.h"
@@ -219,10 +218,9 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
   return {collected, wait_err ? wait_err : pump_err};
 }
 
-std::string LookPath(std::string_view name) {
+std::string LookPath(std::string_view name, std::string_view searchPath) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
-  const char* env = std::getenv("PATH");
-  std::string_view path = env != nullptr ? env : "";
+  std::string_view path = searchPath;
   while (!path.empty()) {
     size_t colon = path.find(':');
     std::string_view dir = path.substr(0, colon);

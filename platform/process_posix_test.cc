@@ -222,22 +222,18 @@ TEST_F(ProcessTest, LookPathTakesFirstAbsoluteEntryHoldingAnExecutable) {
   WriteFile(dir + "/b/tool", "#!/bin/sh\necho from-b\n", 0755);
   WriteFile(dir + "/c/tool", "#!/bin/sh\necho from-c\n", 0755);
   WriteFile(dir + "/tool", "#!/bin/sh\necho from-cwd\n", 0755);
-  std::string saved_path = getenv("PATH");
   std::filesystem::path old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
-  setenv("PATH", ("::.:a:" + dir + "/a:" + dir + "/b/:" + dir + "/c").c_str(), 1);
-  std::string found = LookPath("tool");
+  std::string found = LookPath("tool", "::.:a:" + dir + "/a:" + dir + "/b/:" + dir + "/c");
   auto [out, err] = RunProgram(found, {}, "");
-  setenv("PATH", ".:b", 1);
-  std::string relative_only = LookPath("tool");
+  std::string relative_only = LookPath("tool", ".:b");
 
   std::filesystem::current_path(old);
-  setenv("PATH", saved_path.c_str(), 1);
   EXPECT_EQ(found, dir + "/b/tool");
   EXPECT_EQ(out, "from-b\n");
   EXPECT_EQ(relative_only, "");
-  EXPECT_EQ(LookPath("b/tool"), "");
+  EXPECT_EQ(LookPath("b/tool", dir), "");
 }
 
 }  // namespace

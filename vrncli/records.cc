@@ -3,16 +3,24 @@
 #include <cstdlib>
 
 namespace vrncli {
+namespace {
+
+// The environment variable's value, empty when it is unset.
+std::string Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
 
 vrnusb::Client client;
 opensc::OpenSC openSC;
 std::string portSetting;
 
 void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics) {
-  const char* port = std::getenv("VRNCLI_PORT");
-  portSetting = port != nullptr ? port : "";
+  portSetting = Setting("VRNCLI_PORT");
   client.magic = certKey;
-  openSC = opensc::DefaultOpenSC();
+  openSC = opensc::DefaultOpenSC(Setting("PATH"));
   openSC.diagnostics = &diagnostics;
   // Set but empty is a PIN too: an empty first line for pkcs15-crypt.
   if (const char* pin = std::getenv("VRNCLI_PIN")) openSC.pin = pin;

@@ -22,7 +22,8 @@ extern opensc::OpenSC openSC;
 extern std::string portSetting;
 
 // Start-up work that precedes the application: the settings read from the
-// environment, which nothing below the front end reads; the build's
+// environment (VRNCLI_PORT, VRNCLI_PIN, and PATH for the signer's tools),
+// which nothing below the front end reads; the build's
 // certificate key, which goes to the client; and the signer configuration,
 // which writes its failure lines to `diagnostics`. The message schema has
 // done its own during static initialisation.

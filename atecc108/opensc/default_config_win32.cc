@@ -3,7 +3,8 @@
 
 namespace opensc {
 
-OpenSC DefaultOpenSC() {
+// No search: the tools have fixed paths.
+OpenSC DefaultOpenSC(std::string_view /*searchPath*/) {
   OpenSC cfg = WindowsOpenSC();
   // The tools installed on the system drive, never a program planted at the
   // same path on the current directory's drive.

@@ -247,14 +247,10 @@ TEST(DefaultOpenSCTest, WindowsDefaultsAreExact) {
 // The PIN is a setting of the program, which its front end reads: the
 // signer's own default never takes it from the environment.
 TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndNoPin) {
-  std::string saved = getenv("PATH");
-  setenv("PATH", (std::string("relative:") + FAKE_OPENSC_DIR + ":" + saved).c_str(), 1);
   setenv("VRNCLI_PIN", "1234", 1);
-  OpenSC found = DefaultOpenSC();
+  OpenSC found = DefaultOpenSC(std::string("relative:") + FAKE_OPENSC_DIR + ":/usr/bin");
   unsetenv("VRNCLI_PIN");
-  setenv("PATH", "/nonexistent:.", 1);
-  OpenSC missing = DefaultOpenSC();
-  setenv("PATH", saved.c_str(), 1);
+  OpenSC missing = DefaultOpenSC("/nonexistent:.");
 
   EXPECT_EQ(found.pgm_tool, FAKE_OPENSC_DIR "/pkcs15-tool");
   EXPECT_EQ(found.pgm_crypt, FAKE_OPENSC_DIR "/pkcs15-crypt");
