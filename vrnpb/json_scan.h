@@ -1,8 +1,7 @@
 // The JSON syntax check shared by the configuration reader and the
 // enumerations' JSON reading: a byte-at-a-time state machine over the grammar
-// of RFC 8259 whose failures carry the texts of Go's encoding/json
-// ("invalid character 'x' looking for beginning of value"), which users and
-// scripts see.
+// of RFC 8259 whose failures carry fixed texts ("invalid character 'x'
+// looking for beginning of value"), which users and scripts see.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The JSON rendering: one line of compact JSON for a CONFIG, a STATUS or the
-// link-code record, with the escapes that Go's encoding/json writes.
+// link-code record, with fixed escapes (below) that users and scripts see.
 #pragma once
 
 #include <cstdint>
