@@ -1,9 +1,18 @@
 #include "vrnpb/enums.h"
 
 #include <functional>
+#include <string>
 
 namespace vrnpb {
 namespace {
+
+EnumNameTable NamesOf(const google::protobuf::EnumDescriptor* d) {
+  EnumNameTable names;
+  for (int i = 0; i < d->value_count(); ++i) {
+    names.emplace(d->value(i)->number(), d->value(i)->name());
+  }
+  return names;
+}
 
 EnumValueTable Invert(const EnumNameTable& names) {
   EnumValueTable values;
@@ -23,27 +32,13 @@ DescriptorPath PathOf(const google::protobuf::EnumDescriptor* d) {
 }  // namespace
 
 // The tables come first in this file so that the registry below, which is
-// initialised after them, sees them built.
-const EnumNameTable USBFRAME_RequestMethod_name = {
-    {0, "UNKNOWN_METHOD"}, {1, "STATUS_GET"},   {2, "CONFIG_GET"},
-    {3, "CONFIG_SET"},     {4, "CONFIG_RESET"}, {5, "FTP_GET"},
-    {6, "FTP_POST"},       {7, "FTP_DELETE"},   {8, "CMD"},
-    {9, "GENCERT"},        {10, "SIGNCERT"},    {11, "GETCERT"},
-    {12, "FTP_UPDATE"},
-};
+// initialised after them, sees them built. They are read from the schema's
+// descriptors, which build themselves on first use.
+const EnumNameTable USBFRAME_RequestMethod_name = NamesOf(USBFRAME_RequestMethod_descriptor());
 const EnumValueTable USBFRAME_RequestMethod_value = Invert(USBFRAME_RequestMethod_name);
-
-const EnumNameTable USBFRAME_ResponseCode_name = {
-    {0, "UNKNOWN_STATUS"},      {1, "OK"}, {2, "ERROR_BAD_REQUEST"}, {3, "ERROR_FILE_NOT_FOUND"},
-    {4, "ERROR_BAD_SIGNATURE"},
-};
+const EnumNameTable USBFRAME_ResponseCode_name = NamesOf(USBFRAME_ResponseCode_descriptor());
 const EnumValueTable USBFRAME_ResponseCode_value = Invert(USBFRAME_ResponseCode_name);
-
-const EnumNameTable CMD_Operation_name = {
-    {0, "UNKNOWN_OPERATION"},
-    {1, "REBOOT"},
-    {2, "RESTART_APP"},
-};
+const EnumNameTable CMD_Operation_name = NamesOf(CMD_Operation_descriptor());
 const EnumValueTable CMD_Operation_value = Invert(CMD_Operation_name);
 
 std::string String(USBFRAME_RequestMethod v) { return Text(USBFRAME_RequestMethod_name, v); }
@@ -60,12 +55,17 @@ DescriptorPath EnumDescriptor(CMD_Operation) { return PathOf(CMD_Operation_descr
 
 namespace {
 
-// Enumerations are registered under their type names (underscore-joined),
-// not under the nested names of the schema descriptor.
+// Enumerations are registered under their type names (underscore-joined:
+// vrnpb.USBFRAME_RequestMethod), not under the nested names of the schema
+// descriptor (vrnpb.USBFRAME.RequestMethod).
+std::string RegisteredName(const google::protobuf::EnumDescriptor* d) {
+  return d->file()->package() + "." + d->containing_type()->name() + "_" + d->name();
+}
+
 const std::map<std::string, const EnumValueTable*, std::less<>> kEnumRegistry = {
-    {"vrnpb.USBFRAME_RequestMethod", &USBFRAME_RequestMethod_value},
-    {"vrnpb.USBFRAME_ResponseCode", &USBFRAME_ResponseCode_value},
-    {"vrnpb.CMD_Operation", &CMD_Operation_value},
+    {RegisteredName(USBFRAME_RequestMethod_descriptor()), &USBFRAME_RequestMethod_value},
+    {RegisteredName(USBFRAME_ResponseCode_descriptor()), &USBFRAME_ResponseCode_value},
+    {RegisteredName(CMD_Operation_descriptor()), &CMD_Operation_value},
 };
 
 }  // namespace

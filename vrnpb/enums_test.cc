@@ -32,8 +32,8 @@ struct TableCase {
   const char* registered_name;
 };
 
-// The tables are written out by hand; they must be exactly the schema's, and
-// registered under the underscore-joined type names.
+// The tables are exactly the schema's, and registered under the
+// underscore-joined type names.
 TEST(EnumTest, TablesMatchTheSchemaAndAreRegistered) {
   const TableCase cases[] = {
       {&USBFRAME_RequestMethod_name, &USBFRAME_RequestMethod_value,
