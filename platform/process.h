@@ -30,4 +30,9 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
 // where every program run has a fixed path.
 std::string LookPath(std::string_view name, std::string_view searchPath);
 
+// Windows only: the full path of the system's own program name (reg.exe) in
+// the system directory, so that no search can supply another program; an
+// empty text when the system directory is unknown.
+std::string SystemProgramPath(std::string_view name);
+
 }  // namespace vrn

@@ -172,4 +172,14 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
   return {collected, wait_err};
 }
 
+std::string SystemProgramPath(std::string_view name) {
+  const UINT needed = GetSystemDirectoryW(nullptr, 0);
+  if (needed == 0) return "";
+  std::wstring dir(needed, L'\0');
+  const UINT length = GetSystemDirectoryW(dir.data(), needed);
+  if (length == 0 || length >= needed) return "";
+  dir.resize(length);
+  return Narrow(dir) + "\\" + std::string(name);
+}
+
 }  // namespace vrn

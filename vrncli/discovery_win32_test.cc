@@ -5,7 +5,6 @@
 //   5&2&0&2  no Device Parameters key
 //   6&1&0&2  PortName VRNTEST_GATEWAY_PORT, which the map lists
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -40,11 +39,7 @@ TEST(DiscoveryWin32Test, FindsTheListedPortOfTheGateway) {
 }
 
 TEST(DiscoveryWin32Test, MissingInstanceKeyEndsTheSearch) {
-  wchar_t dir[MAX_PATH];
-  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
-  std::string reg;
-  for (UINT i = 0; i < n; ++i) reg += static_cast<char>(dir[i]);  // an ASCII path here
-  reg += "\\reg.exe";
+  const std::string reg = vrn::SystemProgramPath("reg.exe");
   int runs = 0;
   RegistryQuery query = [&](const std::vector<std::string>& args) {
     ++runs;
