@@ -48,8 +48,8 @@ struct RunOptions {
 };
 
 // Runs program with args, in a session of its own without a terminal;
-// standard input is /dev/null. Gives up on a program
-// that runs longer than 20 s.
+// standard input is /dev/null. Gives up on a program that runs longer than
+// 20 s.
 Ran Run(const Program& program, const std::vector<std::string>& args, const RunOptions& opts);
 
 }  // namespace testsupport
