@@ -4,6 +4,8 @@
 # them from the cache (tools/build-windows-deps.sh), then the Windows tree.
 # The last line printed is the path of vrncli.exe. Run as root on Debian 12.
 #   VRNCLI_USB_VENDOR_ID: the gateway's vendor ID (default: the build's own)
+#   VRNCLI_HOST_BUILD: a native build to take the host programs from (default:
+#     one made inside the Windows tree)
 #   VRNCLI_CERT_MAGIC: the certificate key built into vrncli.exe (default: the
 #   build's own; a build without one refuses gen-cert)
 set -euo pipefail
@@ -19,7 +21,8 @@ key=()
 [ -n "${VRNCLI_CERT_MAGIC:-}" ] && key=(-DVRNCLI_CERT_MAGIC="$VRNCLI_CERT_MAGIC")
 mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRNCLI_WERROR=ON -DVRNCLI_WIN_DEPS="$deps" "${vendor[@]}" "${key[@]}" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRNCLI_WERROR=ON -DVRNCLI_WIN_DEPS="$deps" \
+  -DVRNCLI_HOST_BUILD="${VRNCLI_HOST_BUILD:-}" "${vendor[@]}" "${key[@]}" \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j"$jobs" >&2
 echo "$build/vrncli/vrncli.exe"

@@ -10,4 +10,4 @@ bash tools/build.sh
 bash tools/fuzz.sh 30
 bash tools/sanitize.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
-bash tools/wine-tests
+VRNCLI_HOST_BUILD="$PWD/build" bash tools/wine-tests

@@ -239,11 +239,11 @@ TEST_F(CertTest, TrustFileWithoutUsableCertificateFailsBeforeAnyRequest) {
   }
   cases.push_back({{"vc", "--cert", "nosuch.pem"},
                    "",
-                   "Couldn't Read Cert File: open nosuch.pem: No such file or directory\n",
+                   "Couldn't Read Cert File: " + platform_.NoSuchFile("nosuch.pem") + "\n",
                    1});
   cases.push_back({{"vc", "--cert", dir_},
                    "",
-                   "Couldn't Read Cert File: read " + dir_ + ": Is a directory\n",
+                   "Couldn't Read Cert File: " + platform_.IsADirectory(dir_) + "\n",
                    1});
   std::size_t before = Requests();
   Check(cases);

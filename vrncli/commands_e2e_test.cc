@@ -73,8 +73,8 @@ TEST_F(ConfigTest, SetConfigReadsTheFileOrTheOneArgumentBeforeSending) {
       {{"sc", "{\"wifi\":{\"strength\":-1}}"},
        "json: cannot unmarshal number -1 into field SERVICE.wifi.strength of type uint32",
        ""},
-      {{"sc", "-f", "nosuch.json", "{}"}, "open nosuch.json: No such file or directory", ""},
-      {{"sc", "-f", dir_}, "read " + dir_ + ": Is a directory", ""},
+      {{"sc", "-f", "nosuch.json", "{}"}, platform_.NoSuchFile("nosuch.json"), ""},
+      {{"sc", "-f", dir_}, platform_.IsADirectory(dir_), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("args: " + Joined(c.args));
@@ -368,7 +368,7 @@ TEST_F(FileTest, FileCommandFailures) {
       {{"pf", "app.bin", "r", "x"}, "", "invalid usage\n", 1},
       {{"update-app", "app.bin"}, "", "invalid usage\n", 1},
       {{"ua", "app.bin", "app.bin", "x"}, "", "invalid usage\n", 1},
-      {{"post-file", "nosuch.bin", "r"}, "", "open nosuch.bin: No such file or directory\n", 1},
+      {{"post-file", "nosuch.bin", "r"}, "", platform_.NoSuchFile("nosuch.bin") + "\n", 1},
   });
   EXPECT_EQ(Requests(), before);
 
@@ -470,11 +470,9 @@ TEST_F(FileTest, UpdateAppStopsAtTheFirstFailure) {
     std::string err;
     std::vector<std::string> operations;
   } cases[] = {
-      {{"ua", "nosuch.bin", "app.sig"}, "open nosuch.bin: No such file or directory", {}},
-      {{"ua", "app.bin", "nosuch.sig"},
-       "open nosuch.sig: No such file or directory",
-       {"post app.bin"}},
-      {{"ua", "app.bin", "."}, "read .: Is a directory", {"post app.bin"}},
+      {{"ua", "nosuch.bin", "app.sig"}, platform_.NoSuchFile("nosuch.bin"), {}},
+      {{"ua", "app.bin", "nosuch.sig"}, platform_.NoSuchFile("nosuch.sig"), {"post app.bin"}},
+      {{"ua", "app.bin", "."}, platform_.IsADirectory("."), {"post app.bin"}},
       {{"ua", "app.bin", "app.sig"},
        "ERROR_BAD_SIGNATURE",
        {"post app.bin", "post app.sig", "update app.bin"}},

@@ -14,6 +14,7 @@
 #include "testsupport/program_run.h"
 #include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/gateway_sim.h"
+#include "vrncli/e2e_platform.h"
 #include "vrnconfig/vrnusb/cert_key.h"
 #include "vrnpb/json_write.h"
 
@@ -58,8 +59,8 @@ class GatewayE2ETest : public testsupport::TempDirTest {
     auto [sim, err] = gatewaysim::Simulator::Start(opts);
     ASSERT_FALSE(err) << err.text();
     sim_ = std::move(sim);
-    env_ = {std::string("PATH=") + FAKE_OPENSC_DIR + ":/usr/bin:/bin",
-            "VRNCLI_PORT=" + sim_->slave_path(), "VRNCLI_PIN=1234"};
+    env_ = {std::string("PATH=") + FAKE_OPENSC_DIR + ":/usr/bin:/bin", "VRNCLI_PIN=1234"};
+    for (std::string& entry : platform_.PortEnv(sim_->slave_path())) env_.push_back(entry);
   }
 
   Ran Run(const std::vector<std::string>& args, Stdout kind = Stdout::kCaptured) {
@@ -74,6 +75,7 @@ class GatewayE2ETest : public testsupport::TempDirTest {
   std::string Path(const std::string& name) const { return scratch_.Path(name); }
   std::size_t Requests() const { return sim_->requests().size(); }
 
+  const Platform& platform_ = ThisPlatform();
   const testsupport::Program program_ = testsupport::ProgramUnderTest(VRNCLI_BIN);
   // The same program built the other way as to the certificate key.
   const testsupport::Program program_without_key_ =

@@ -9,6 +9,7 @@
 #include "testsupport/files.h"
 #include "testsupport/program_run.h"
 #include "tools/gateway-sim/gateway_sim.h"
+#include "vrncli/e2e_platform.h"
 
 namespace {
 
@@ -83,24 +84,20 @@ TEST(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {
 }
 
 TEST(VrncliTest, CommandLookupAndUsageReportsAfterDiscovery) {
-  Check(kAnyPort,
-        {
-            {{"Reboot"}, "", "No help topic for 'Reboot'\n", 3},
-            {{"-d", "nosuch"}, "", "found USB device: /dev/null\nNo help topic for 'nosuch'\n", 3},
-            {{"help", "nosuch", "reboot"}, "", "No help topic for 'nosuch'\n", 3},
-            {{""}, kCommandListHelp, "", 0},
-            {{"help", ""}, kCommandListHelp, "", 0},
-            {{"help"}, kAppHelp, "", 0},
-            {{"h"}, kAppHelp, "", 0},
-            {{"help", "gc"}, GetConfigHelp(), "", 0},
-            {{"gc", "--json=yes"}, kIncorrect + GetConfigHelp(), "", 0},
-            {{"get-config", "-d"}, kIncorrect + GetConfigHelp(), "", 0},
-            {{"get-config", "-v"}, kIncorrect + GetConfigHelp(), "", 0},
-            {{"get-config", "-j", "--json"},
-             "Cannot use two forms of the same flag: j json\n\n" + GetConfigHelp(),
-             "",
-             0},
-        });
+  Check(kAnyPort, {
+                      {{""}, kCommandListHelp, "", 0},
+                      {{"help", ""}, kCommandListHelp, "", 0},
+                      {{"help"}, kAppHelp, "", 0},
+                      {{"h"}, kAppHelp, "", 0},
+                      {{"help", "gc"}, GetConfigHelp(), "", 0},
+                      {{"gc", "--json=yes"}, kIncorrect + GetConfigHelp(), "", 0},
+                      {{"get-config", "-d"}, kIncorrect + GetConfigHelp(), "", 0},
+                      {{"get-config", "-v"}, kIncorrect + GetConfigHelp(), "", 0},
+                      {{"get-config", "-j", "--json"},
+                       "Cannot use two forms of the same flag: j json\n\n" + GetConfigHelp(),
+                       "",
+                       0},
+                  });
 }
 
 TEST(VrncliTest, CommandHelpScreens) {
@@ -158,9 +155,11 @@ class GatewayTest : public ::testing::Test {
     auto [sim, err] = gatewaysim::Simulator::Start(gatewaysim::Options{});
     ASSERT_FALSE(err) << err.text();
     sim_ = std::move(sim);
-    env_ = {"PATH=/usr/bin:/bin", "VRNCLI_PORT=" + sim_->slave_path()};
+    env_ = {"PATH=/usr/bin:/bin"};
+    for (std::string& entry : platform_.PortEnv(sim_->slave_path())) env_.push_back(entry);
   }
 
+  const vrncli::e2e::Platform& platform_ = vrncli::e2e::ThisPlatform();
   std::unique_ptr<gatewaysim::Simulator> sim_;
   std::vector<std::string> env_;
 };
@@ -174,10 +173,21 @@ TEST_F(GatewayTest, RebootAndRestartAppSendTheirCommand) {
 
   ran = RunProgram({"-d", "restart-app"}, env_);
   EXPECT_EQ(ran.out, "");
-  EXPECT_EQ(ran.err, "found USB device: " + sim_->slave_path() + "\n");
+  EXPECT_EQ(ran.err, "found USB device: " + platform_.FoundPort(sim_->slave_path()) + "\n");
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(sim_->restarts(), 1);
   EXPECT_EQ(sim_->reboots(), 1);
+}
+
+// An unknown command is reported only once discovery has found the gateway.
+TEST_F(GatewayTest, UnknownCommandAfterDiscovery) {
+  const std::string found = "found USB device: " + platform_.FoundPort(sim_->slave_path()) + "\n";
+  Check(env_, {
+                  {{"Reboot"}, "", "No help topic for 'Reboot'\n", 3},
+                  {{"-d", "nosuch"}, "", found + "No help topic for 'nosuch'\n", 3},
+                  {{"help", "nosuch", "reboot"}, "", "No help topic for 'nosuch'\n", 3},
+              });
+  EXPECT_EQ(sim_->requests().size(), 0u);
 }
 
 TEST_F(GatewayTest, RefusedCommandFailsWithTheCodeName) {
