@@ -102,46 +102,58 @@ std::string Lower(std::string name) {
   return name;
 }
 
-// The result type and the expression of one accessor, or false for a kind of
-// field that the schema does not use.
-bool Accessor(const std::string& package, const Field& f, std::string* type, std::string* expr) {
-  const std::string read = "m->" + Lower(f.name()) + "()";
+struct Kind {
+  std::string type;  // what the accessor yields
+  std::string zero;  // its value for an absent message
+};
+
+// The kind of a field read by value or reference; false for a kind that the
+// schema does not use.
+bool ValueKind(const Field& f, Kind* kind) {
   if (f.label() == Field::LABEL_REPEATED) {
     if (f.type() != Field::TYPE_STRING) return false;
-    *type = "const StringList&";
-    *expr = "m ? " + read + " : EmptyStringList()";
+    *kind = {"const StringList&", "EmptyStringList()"};
     return true;
   }
   switch (f.type()) {
     case Field::TYPE_STRING:
     case Field::TYPE_BYTES:
-      *type = "const std::string&";
-      *expr = "m ? " + read + " : EmptyString()";
+      *kind = {"const std::string&", "EmptyString()"};
       return true;
     case Field::TYPE_BOOL:
-      *type = "bool";
-      *expr = "m ? " + read + " : false";
+      *kind = {"bool", "false"};
       return true;
     case Field::TYPE_UINT32:
-      *type = "uint32_t";
-      *expr = "m ? " + read + " : 0";
+      *kind = {"uint32_t", "0"};
       return true;
     case Field::TYPE_INT32:
-      *type = "int32_t";
-      *expr = "m ? " + read + " : 0";
-      return true;
-    case Field::TYPE_ENUM:
-      // The wire schema holds it as int32, so that any number stays in it.
-      *type = CppTypeName(package, f.type_name());
-      *expr = "static_cast<" + *type + ">(m ? " + read + " : 0)";
-      return true;
-    case Field::TYPE_MESSAGE:
-      *type = "const " + CppTypeName(package, f.type_name()) + "*";
-      *expr = "m && m->has_" + Lower(f.name()) + "() ? &" + read + " : nullptr";
+      *kind = {"int32_t", "0"};
       return true;
     default:
       return false;
   }
+}
+
+// The result type and the expression of one accessor, or false for a kind of
+// field that the schema does not use.
+bool Accessor(const std::string& package, const Field& f, std::string* type, std::string* expr) {
+  const std::string read = "m->" + Lower(f.name()) + "()";
+  if (f.label() != Field::LABEL_REPEATED && f.type() == Field::TYPE_ENUM) {
+    // The wire schema holds it as int32, so that any number stays in it.
+    *type = CppTypeName(package, f.type_name());
+    *expr = "static_cast<" + *type + ">(m ? " + read + " : 0)";
+    return true;
+  }
+  if (f.label() != Field::LABEL_REPEATED && f.type() == Field::TYPE_MESSAGE) {
+    *type = "const " + CppTypeName(package, f.type_name()) + "*";
+    *expr = "m && m->has_" + Lower(f.name()) + "() ? &" + read + " : nullptr";
+    return true;
+  }
+  Kind kind;
+  if (!ValueKind(f, &kind)) return false;
+  *type = kind.type;
+  *expr = "m ? " + read + " : " + kind.zero;
+  return true;
 }
 
 bool WriteAccessors(const pb::FileDescriptorProto& file, std::ostream& h) {
