@@ -73,6 +73,9 @@ TEST_F(ConfigTest, SetConfigReadsTheFileOrTheOneArgumentBeforeSending) {
       {{"sc", "{\"wifi\":{\"strength\":-1}}"},
        "json: cannot unmarshal number -1 into field SERVICE.wifi.strength of type uint32",
        ""},
+      {{"sc", "{\"wifi\":{\"nameservers\":\"10.0.0.1\"}}"},
+       "json: cannot unmarshal string into field SERVICE.wifi.nameservers of type repeated string",
+       ""},
       {{"sc", "-f", "nosuch.json", "{}"}, platform_.NoSuchFile("nosuch.json"), ""},
       {{"sc", "-f", dir_}, platform_.IsADirectory(dir_), ""},
   };

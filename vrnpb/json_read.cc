@@ -99,7 +99,8 @@ bool ParseUint32(std::string_view text, std::uint32_t* v) {
   return true;
 }
 
-// The type a value was meant for, named as the messages name it.
+// The type a value was meant for, spelled as the schema spells it: a list of
+// texts is "repeated string", one of its elements "string".
 std::string TypeName(const FieldDescriptor* f, bool element) {
   std::string base;
   switch (f->cpp_type()) {
@@ -113,7 +114,7 @@ std::string TypeName(const FieldDescriptor* f, bool element) {
       base = f->cpp_type_name();
       break;
   }
-  return f->is_repeated() && !element ? "[]" + base : base;
+  return f->is_repeated() && !element ? "repeated " + base : base;
 }
 
 // Stores one already checked JSON value into a message, walking the text
