@@ -45,6 +45,8 @@ class Plumbing {
       if (pipe2(p, O_CLOEXEC) != 0) return vrn::Error::New(std::string("pipe: ") + strerror(errno));
       ends[target] = target == 0 ? p[1] : p[0];
       child_ends[target] = target == 0 ? p[0] : p[1];
+      // Closed before the child starts, so that its very first write fails.
+      if (s.kind == Stdio::kBroken) Close(ends[target]);
       posix_spawn_file_actions_adddup2(&actions_, child_ends[target], target);
     } else if (s.kind == Stdio::kFile) {
       posix_spawn_file_actions_addopen(&actions_, target, s.path.c_str(), O_RDWR, 0);
@@ -109,7 +111,7 @@ vrn::Result<std::unique_ptr<Child>> Child::Start(const ChildOptions& opts) {
   for (int fd = 0; fd < 3; ++fd) {
     if (stdio[fd]->kind == Stdio::kPipe) std::swap(*mine[fd], plumbing.ends[fd]);
   }
-  return {std::move(child), {}};  // a kBroken pipe's read end closes with plumbing
+  return {std::move(child), {}};
 }
 
 Child::~Child() {
