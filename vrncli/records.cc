@@ -1,14 +1,15 @@
 #include "vrncli/records.h"
 
-#include <cstdlib>
+#include <utility>
+
+#include "platform/environment.h"
 
 namespace vrncli {
 namespace {
 
 // The environment variable's value, empty when it is unset.
 std::string Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+  return vrn::EnvironmentValue(name).value_or("");
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics) {
   openSC = opensc::DefaultOpenSC(Setting("PATH"));
   openSC.diagnostics = &diagnostics;
   // Set but empty is a PIN too: an empty first line for pkcs15-crypt.
-  if (const char* pin = std::getenv("VRNCLI_PIN")) openSC.pin = pin;
+  if (auto pin = vrn::EnvironmentValue("VRNCLI_PIN")) openSC.pin = std::move(*pin);
 }
 
 }  // namespace vrncli
