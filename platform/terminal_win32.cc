@@ -71,12 +71,23 @@ void AppendSecret(std::wstring* secret, wchar_t c) {
   secret->push_back(c);
 }
 
+// Ctrl-C ends the console read at once, but its handler runs on a thread
+// that the system starts for it, possibly only after the read has returned:
+// the handler gets a moment to show up before the read counts as failed.
+bool InterruptArrives() {
+  for (int waited = 0; waited < 500 && !g_interrupted; waited += 10) Sleep(10);
+  return g_interrupted;
+}
+
 Error ReadLine(HANDLE in, std::wstring* line) {
   for (;;) {
     wchar_t c;
     DWORD n = 0;
     BOOL ok = ReadConsoleW(in, &c, 1, &n, nullptr);
     // An interrupted read: the control handler is ending the process.
+    if ((!ok || n == 0) && GetLastError() == ERROR_OPERATION_ABORTED && InterruptArrives()) {
+      Sleep(INFINITE);
+    }
     if ((!ok || n == 0) && g_interrupted) Sleep(INFINITE);
     if (!ok) return Error::New("reading the console failed");
     if (n == 0) return Error::New("reading the console: input ended before a line end");
