@@ -14,12 +14,13 @@ root=$PWD
 build=${VRN_WINE_BUILD:-$root/build-wine}
 jobs=${VRNCLI_JOBS:-$(nproc)}
 
-deps=$(bash tools/build-windows-deps.sh | tee /dev/stderr | tail -n 1)
+mkdir -p "$build"
+bash tools/build-windows-deps.sh | tee "$build/deps.log" >&2
+deps=$(tail -n 1 "$build/deps.log")
 vendor=()
 [ -n "${VRNCLI_USB_VENDOR_ID:-}" ] && vendor=(-DVRNCLI_USB_VENDOR_ID="$VRNCLI_USB_VENDOR_ID")
 key=()
 [ -n "${VRNCLI_CERT_MAGIC:-}" ] && key=(-DVRNCLI_CERT_MAGIC="$VRNCLI_CERT_MAGIC")
-mkdir -p "$build"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVRNCLI_WERROR=ON -DVRNCLI_WIN_DEPS="$deps" \
   -DVRNCLI_HOST_BUILD="${VRNCLI_HOST_BUILD:-}" "${vendor[@]}" "${key[@]}" \
