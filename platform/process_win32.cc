@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cwchar>
+#include <exception>
 #include <thread>
 
 #include "platform/process.h"
@@ -164,9 +165,23 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
     CloseH(in.write);
   });
   std::thread drainer([&] { Drain(err.read, nullptr); });
-  Drain(out.read, &collected);
+  // Running out of memory on endless output must not end the process with
+  // the threads still joinable: it is thrown again once they are done.
+  std::exception_ptr failure;
+  try {
+    Drain(out.read, &collected);
+  } catch (...) {
+    failure = std::current_exception();
+    std::string().swap(collected);
+    Drain(out.read, nullptr);
+  }
   feeder.join();
   drainer.join();
+  if (failure) {
+    (void)Wait(process);
+    CloseHandle(process);
+    std::rethrow_exception(failure);
+  }
   Error wait_err = Wait(process);
   CloseHandle(process);
   return {collected, wait_err};
