@@ -21,7 +21,6 @@ namespace vrncli::e2e {
 struct Platform {
   bool windows;
   std::string com_link;   // Windows: the dosdevices link of the gateway's port
-  std::string help_name;  // the program's name in its help screens
   std::string port_name;  // Windows: the gateway's port as discovery reports it
 
   // The error line of opening a file that does not exist, and of reading a
@@ -50,9 +49,9 @@ struct Platform {
 inline const Platform& ThisPlatform() {
   static const Platform platform = [] {
     const char* link = getenv("VRN_TEST_COM_LINK");
-    if (link == nullptr || *link == '\0') return Platform{false, "", "vrncli", ""};
+    if (link == nullptr || *link == '\0') return Platform{false, "", ""};
     const char* port = getenv("VRN_TEST_COM_PORT");
-    return Platform{true, link, "vrncli.exe", port == nullptr ? "" : port};
+    return Platform{true, link, port == nullptr ? "" : port};
   }();
   return platform;
 }
