@@ -67,7 +67,8 @@ std::wstring ChildEnvironmentBlock() {
   if (wchar_t* block = GetEnvironmentStringsW()) {
     for (const wchar_t* p = block; *p != L'\0'; p += std::wcslen(p) + 1) {
       std::wstring entry(p);
-      if (PassedToChild(Narrow(entry), true)) entries.push_back(std::move(entry));
+      // Only the name is converted: a value (the PIN's) is never copied.
+      if (PassedToChild(Narrow(EntryName(entry)), true)) entries.push_back(std::move(entry));
     }
     FreeEnvironmentStringsW(block);
   }

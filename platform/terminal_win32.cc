@@ -85,10 +85,10 @@ Error ReadLine(HANDLE in, std::wstring* line) {
     DWORD n = 0;
     BOOL ok = ReadConsoleW(in, &c, 1, &n, nullptr);
     // An interrupted read: the control handler is ending the process.
-    if ((!ok || n == 0) && GetLastError() == ERROR_OPERATION_ABORTED && InterruptArrives()) {
+    if ((!ok || n == 0) &&
+        (g_interrupted || (GetLastError() == ERROR_OPERATION_ABORTED && InterruptArrives()))) {
       Sleep(INFINITE);
     }
-    if ((!ok || n == 0) && g_interrupted) Sleep(INFINITE);
     if (!ok) return Error::New("reading the console failed");
     if (n == 0) return Error::New("reading the console: input ended before a line end");
     if (c == L'\n') break;
