@@ -13,7 +13,14 @@
 
 namespace vrn {
 
+// The open file as the OS knows it, defined and freed only by the OS half, so
+// that the portable half (file.cc) never needs its layout.
 struct NativeFile;
+struct NativeFileDeleter {
+  void operator()(NativeFile* native) const;
+};
+using NativeFilePtr = std::unique_ptr<NativeFile, NativeFileDeleter>;
+
 class InputFile;
 class OutputFile;
 
@@ -30,10 +37,10 @@ class InputFile final : public Reader {
 
  private:
   friend Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path);
-  InputFile(std::string path, std::unique_ptr<NativeFile> native);
+  InputFile(std::string path, NativeFilePtr native);
 
   std::string path_;
-  std::unique_ptr<NativeFile> native_;
+  NativeFilePtr native_;
 };
 
 // A file created for writing, or an existing one emptied.
@@ -46,10 +53,10 @@ class OutputFile final : public Writer {
 
  private:
   friend Result<std::unique_ptr<OutputFile>> CreateForWriting(const std::string& path);
-  OutputFile(std::string path, std::unique_ptr<NativeFile> native);
+  OutputFile(std::string path, NativeFilePtr native);
 
   std::string path_;
-  std::unique_ptr<NativeFile> native_;
+  NativeFilePtr native_;
 };
 
 // The size in bytes of the file at path, learnt by opening it without

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/file_native.h"
 
 namespace vrn {
 
@@ -19,14 +20,6 @@ Error OsError(const char* op, const std::string& path, int code) {
   return Error::New(std::string(op) + " " + path + ": " + std::strerror(code));
 }
 
-Error CloseNative(NativeFile& native, const std::string& path) {
-  if (native.fd < 0) return {};
-  int fd = native.fd;
-  native.fd = -1;
-  if (close(fd) != 0 && errno != EINTR) return OsError("close", path, errno);
-  return {};
-}
-
 Result<int> OpenFd(const std::string& path, int flags) {
   for (;;) {
     int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
@@ -37,12 +30,22 @@ Result<int> OpenFd(const std::string& path, int flags) {
 
 }  // namespace
 
-InputFile::InputFile(std::string path, std::unique_ptr<NativeFile> native)
-    : path_(std::move(path)), native_(std::move(native)) {}
+void NativeFileDeleter::operator()(NativeFile* native) const { delete native; }
 
-InputFile::~InputFile() { (void)Close(); }
+Result<NativeFilePtr> OpenNative(const std::string& path, FileAccess access) {
+  int flags = access == FileAccess::kRead ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  auto [fd, err] = OpenFd(path, flags);
+  if (err) return {nullptr, err};
+  return {NativeFilePtr(new NativeFile{fd}), {}};
+}
 
-Error InputFile::Close() { return CloseNative(*native_, path_); }
+Error CloseNative(NativeFile& native, const std::string& path) {
+  if (native.fd < 0) return {};
+  int fd = native.fd;
+  native.fd = -1;
+  if (close(fd) != 0 && errno != EINTR) return OsError("close", path, errno);
+  return {};
+}
 
 Result<std::size_t> InputFile::Read(char* buf, std::size_t len) {
   if (native_->fd < 0) return {0, OsError("read", path_, EBADF)};
@@ -53,13 +56,6 @@ Result<std::size_t> InputFile::Read(char* buf, std::size_t len) {
   }
 }
 
-OutputFile::OutputFile(std::string path, std::unique_ptr<NativeFile> native)
-    : path_(std::move(path)), native_(std::move(native)) {}
-
-OutputFile::~OutputFile() { (void)Close(); }
-
-Error OutputFile::Close() { return CloseNative(*native_, path_); }
-
 Error OutputFile::Write(std::string_view data) {
   if (native_->fd < 0) return OsError("write", path_, EBADF);
   while (!data.empty()) {
@@ -69,22 +65,6 @@ Error OutputFile::Write(std::string_view data) {
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
-}
-
-Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path) {
-  auto [fd, err] = OpenFd(path, O_RDONLY);
-  if (err) return {nullptr, err};
-  auto native = std::make_unique<NativeFile>();
-  native->fd = fd;
-  return {std::unique_ptr<InputFile>(new InputFile(path, std::move(native))), {}};
-}
-
-Result<std::unique_ptr<OutputFile>> CreateForWriting(const std::string& path) {
-  auto [fd, err] = OpenFd(path, O_WRONLY | O_CREAT | O_TRUNC);
-  if (err) return {nullptr, err};
-  auto native = std::make_unique<NativeFile>();
-  native->fd = fd;
-  return {std::unique_ptr<OutputFile>(new OutputFile(path, std::move(native))), {}};
 }
 
 Result<std::uint64_t> FileSize(const std::string& path) {

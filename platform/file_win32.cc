@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_native.h"
 #include "platform/win32_text.h"
 
 namespace vrn {
@@ -17,14 +18,6 @@ Error OsError(const char* op, const std::string& path, DWORD code) {
   return Error::New(std::string(op) + " " + path + ": " + SystemMessage(code));
 }
 
-Error CloseNative(NativeFile& native, const std::string& path) {
-  if (native.handle == INVALID_HANDLE_VALUE) return {};
-  HANDLE h = native.handle;
-  native.handle = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(h)) return OsError("close", path, GetLastError());
-  return {};
-}
-
 Result<HANDLE> OpenHandle(const std::string& path, DWORD access, DWORD disposition) {
   std::wstring wide = Widen(path);
   HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -37,12 +30,23 @@ DWORD Chunk(std::size_t len) { return len > 0x40000000 ? 0x40000000 : static_cas
 
 }  // namespace
 
-InputFile::InputFile(std::string path, std::unique_ptr<NativeFile> native)
-    : path_(std::move(path)), native_(std::move(native)) {}
+void NativeFileDeleter::operator()(NativeFile* native) const { delete native; }
 
-InputFile::~InputFile() { (void)Close(); }
+Result<NativeFilePtr> OpenNative(const std::string& path, FileAccess access) {
+  bool read = access == FileAccess::kRead;
+  auto [h, err] =
+      OpenHandle(path, read ? GENERIC_READ : GENERIC_WRITE, read ? OPEN_EXISTING : CREATE_ALWAYS);
+  if (err) return {nullptr, err};
+  return {NativeFilePtr(new NativeFile{h}), {}};
+}
 
-Error InputFile::Close() { return CloseNative(*native_, path_); }
+Error CloseNative(NativeFile& native, const std::string& path) {
+  if (native.handle == INVALID_HANDLE_VALUE) return {};
+  HANDLE h = native.handle;
+  native.handle = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(h)) return OsError("close", path, GetLastError());
+  return {};
+}
 
 Result<std::size_t> InputFile::Read(char* buf, std::size_t len) {
   DWORD got = 0;
@@ -54,13 +58,6 @@ Result<std::size_t> InputFile::Read(char* buf, std::size_t len) {
   return {got, {}};
 }
 
-OutputFile::OutputFile(std::string path, std::unique_ptr<NativeFile> native)
-    : path_(std::move(path)), native_(std::move(native)) {}
-
-OutputFile::~OutputFile() { (void)Close(); }
-
-Error OutputFile::Close() { return CloseNative(*native_, path_); }
-
 Error OutputFile::Write(std::string_view data) {
   while (!data.empty()) {
     DWORD done = 0;
@@ -70,22 +67,6 @@ Error OutputFile::Write(std::string_view data) {
     data.remove_prefix(done);
   }
   return {};
-}
-
-Result<std::unique_ptr<InputFile>> OpenForReading(const std::string& path) {
-  auto [h, err] = OpenHandle(path, GENERIC_READ, OPEN_EXISTING);
-  if (err) return {nullptr, err};
-  auto native = std::make_unique<NativeFile>();
-  native->handle = h;
-  return {std::unique_ptr<InputFile>(new InputFile(path, std::move(native))), {}};
-}
-
-Result<std::unique_ptr<OutputFile>> CreateForWriting(const std::string& path) {
-  auto [h, err] = OpenHandle(path, GENERIC_WRITE, CREATE_ALWAYS);
-  if (err) return {nullptr, err};
-  auto native = std::make_unique<NativeFile>();
-  native->handle = h;
-  return {std::unique_ptr<OutputFile>(new OutputFile(path, std::move(native))), {}};
 }
 
 Result<std::uint64_t> FileSize(const std::string& path) {

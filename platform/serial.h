@@ -38,11 +38,18 @@ class SerialPort {
   Error Close();
 
  private:
+  // The open port as the OS knows it, defined and freed only by the OS half,
+  // so that the portable half (serial.cc) never needs its layout.
   struct Native;
-  SerialPort(std::string name, std::unique_ptr<Native> native);
+  struct NativeDeleter {
+    void operator()(Native* native) const;
+  };
+  using NativePtr = std::unique_ptr<Native, NativeDeleter>;
+
+  SerialPort(std::string name, NativePtr native);
 
   std::string name_;
-  std::unique_ptr<Native> native_;
+  NativePtr native_;
 };
 
 }  // namespace vrn

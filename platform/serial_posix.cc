@@ -105,7 +105,7 @@ Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
   // O_NONBLOCK: the open must not wait for a carrier; reads and writes poll.
   int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {nullptr, OsError("open", name, errno)};
-  auto native = std::make_unique<Native>();
+  NativePtr native(new Native());
   native->fd = fd;
   if (int code = Configure(fd, native->saved)) {
     native->saved.RestoreOn(fd);
@@ -115,10 +115,7 @@ Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
   return {std::unique_ptr<SerialPort>(new SerialPort(name, std::move(native))), {}};
 }
 
-SerialPort::SerialPort(std::string name, std::unique_ptr<Native> native)
-    : name_(std::move(name)), native_(std::move(native)) {}
-
-SerialPort::~SerialPort() { (void)Close(); }
+void SerialPort::NativeDeleter::operator()(Native* native) const { delete native; }
 
 Result<std::size_t> SerialPort::Read(char* buf, std::size_t len, std::chrono::milliseconds wait) {
   if (native_->fd < 0) return {0, OsError("read", name_, EBADF)};

@@ -123,15 +123,12 @@ Result<std::unique_ptr<SerialPort>> SerialPort::Open(const std::string& name) {
     CloseHandle(h);
     return {nullptr, Error::New(SystemMessage(code))};
   }
-  auto native = std::make_unique<Native>();
+  NativePtr native(new Native());
   native->handle = h;
   return {std::unique_ptr<SerialPort>(new SerialPort(name, std::move(native))), {}};
 }
 
-SerialPort::SerialPort(std::string name, std::unique_ptr<Native> native)
-    : name_(std::move(name)), native_(std::move(native)) {}
-
-SerialPort::~SerialPort() { (void)Close(); }
+void SerialPort::NativeDeleter::operator()(Native* native) const { delete native; }
 
 Result<std::size_t> SerialPort::Read(char* buf, std::size_t len, std::chrono::milliseconds wait) {
   if (len == 0) return {0, {}};
