@@ -278,6 +278,7 @@ TEST_F(StatusTest, RefusedRequestsPrintNothing) {
 // The program leaves the port's terminal as it found it, after a success and
 // after a refusal: a cooked terminal at another speed stays so.
 TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
+  if (platform_.windows) GTEST_SKIP() << "the port's terminal settings are a POSIX matter";
   const std::string port = sim_->slave_path();
   int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
@@ -305,6 +306,7 @@ TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
 }
 
 TEST_F(StatusTest, OnlyGetConfigAsJSONReportsAFailedWriteToStandardOutput) {
+  if (platform_.windows) GTEST_SKIP() << "a closed or broken standard output is a POSIX matter";
   vrnpb::CONFIG config;
   config.mutable_setup()->set_mode("auto");
   sim_->set_config(config);
@@ -384,6 +386,7 @@ TEST_F(FileTest, FileCommandFailures) {
 // A FIFO has no size of its own to report: the transfer ends all the same,
 // with the size the file system gives, not waiting for a peer that is gone.
 TEST_F(FileTest, TransfersThroughAFifoEnd) {
+  if (platform_.windows) GTEST_SKIP() << "FIFOs are a POSIX matter";
   const std::string fifo = Path("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   sim_->put_file("remote", "hello");
@@ -431,6 +434,7 @@ std::vector<std::string> Operations(const gatewaysim::Simulator& sim, std::size_
 // Paths as a Windows user types them: on POSIX a backslash is part of a file
 // name, so these files exist in the scratch directory under those names.
 TEST_F(FileTest, UpdateAppUploadsUnderBaseNamesThenAsksForTheUpdate) {
+  if (platform_.windows) GTEST_SKIP() << "backslashes are plain file-name characters only on POSIX";
   std::filesystem::create_directories(Path("out/sig"));
   WriteFile(Path("C:\\build\\fw.bin"), "firmware");
   WriteFile(Path("D:fw.sig"), "signature");

@@ -5,7 +5,9 @@
 // (vrncli.exe under Wine, started by tools/wine-tests): the program finds the
 // gateway through the registry, which lists it on one COM port;
 // VRN_TEST_COM_LINK names that port's dosdevices link, which each test points
-// at its simulator's pseudo-terminal.
+// at its simulator's pseudo-terminal. A test that cannot run against the
+// Windows program says so itself, beside its code:
+//   if (platform_.windows) GTEST_SKIP() << "why";
 #pragma once
 
 #include <gtest/gtest.h>

@@ -60,7 +60,17 @@ void Check(const std::vector<std::string>& env, const std::vector<Case>& cases) 
       cases, [&env](const std::vector<std::string>& args) { return RunProgram(args, env); });
 }
 
-TEST(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {
+// The program without a gateway or with its port set through VRNCLI_PORT.
+class VrncliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (vrncli::e2e::ThisPlatform().windows) {
+      GTEST_SKIP() << "Windows finds the gateway in the registry, not through VRNCLI_PORT";
+    }
+  }
+};
+
+TEST_F(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {
   const std::string two_forms = "Cannot use two forms of the same flag: d debug\n";
   const std::string failed_out = kDiscoveryFailed + "\n\n" + kAppHelp;
   const std::string failed_err = kDiscoveryFailed + "\n";
@@ -83,7 +93,7 @@ TEST(VrncliTest, WithoutGatewayOnlyHelpVersionAndTheStubWork) {
         });
 }
 
-TEST(VrncliTest, CommandLookupAndUsageReportsAfterDiscovery) {
+TEST_F(VrncliTest, CommandLookupAndUsageReportsAfterDiscovery) {
   Check(kAnyPort, {
                       {{""}, kCommandListHelp, "", 0},
                       {{"help", ""}, kCommandListHelp, "", 0},
@@ -100,7 +110,7 @@ TEST(VrncliTest, CommandLookupAndUsageReportsAfterDiscovery) {
                   });
 }
 
-TEST(VrncliTest, CommandHelpScreens) {
+TEST_F(VrncliTest, CommandHelpScreens) {
   const std::string json = "--json, -j\tOutput in JSON";
   const std::vector<std::vector<std::string>> screens = {
       {"get-config", "vrncli get-config - get gateway config",
@@ -141,7 +151,7 @@ TEST(VrncliTest, CommandHelpScreens) {
   Check(kAnyPort, cases);
 }
 
-TEST(VrncliTest, HelpNameIsTheLastElementOfTheInvokedPath) {
+TEST_F(VrncliTest, HelpNameIsTheLastElementOfTheInvokedPath) {
   Ran ran = RunProgram({"help", "reboot"}, kAnyPort, "C:\\tools\\vrncli.exe");
   EXPECT_EQ(ran.out, CommandHelp("vrncli.exe reboot - Reboot Gateway",
                                  "vrncli.exe reboot [arguments...]", ""));
