@@ -1,5 +1,7 @@
 // The gateway's serial port: opened exclusively at 115200 baud, 8N1, raw,
 // DTR on, RTS off, no flow control. Nothing queued is discarded at open.
+// POSIX: the terminal gets back the settings it had when the port closes, and
+// when SIGINT, SIGTERM, SIGQUIT or SIGHUP end the process while it is open.
 #pragma once
 
 #include <chrono>

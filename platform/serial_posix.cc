@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
+#include "platform/interrupt_guard.h"
 #include "platform/serial.h"
 
 namespace vrn {
@@ -15,14 +17,23 @@ namespace vrn {
 namespace {
 
 // The settings a terminal had before Open changed them. They belong to the
-// terminal and outlive this opening: whoever uses it next expects them.
+// terminal and outlive this opening: whoever uses it next expects them, also
+// after an interrupt has ended the process mid-exchange.
 struct SavedSettings {
   termios tio{};
-  bool held = false;
+  std::optional<InterruptGuard> guard;  // set while tio is to be given back
 
+  int TakeFrom(int fd) {
+    if (tcgetattr(fd, &tio) != 0) return errno;
+    guard.emplace(fd, tio);
+    return 0;
+  }
+  // Restores first and lets the guard go after, so that no interrupt in
+  // between leaves the terminal changed; the caller closes fd after both.
   void RestoreOn(int fd) {
-    if (held) (void)tcsetattr(fd, TCSANOW, &tio);
-    held = false;
+    if (!guard) return;
+    (void)tcsetattr(fd, TCSANOW, &tio);
+    guard.reset();
   }
 };
 
@@ -76,8 +87,7 @@ int SetModemLines(int fd) {
 
 int Configure(int fd, SavedSettings& saved) {
   if (int code = LockExclusive(fd)) return code;
-  if (tcgetattr(fd, &saved.tio) != 0) return errno;
-  saved.held = true;
+  if (int code = saved.TakeFrom(fd)) return code;
   if (int code = SetRaw115200(fd)) return code;
   return SetModemLines(fd);
 }

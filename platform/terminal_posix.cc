@@ -1,70 +1,14 @@
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <iterator>
-
+#include "platform/interrupt_guard.h"
 #include "platform/terminal.h"
 
 namespace vrn {
 namespace {
-
-// The signals that may end the process while it waits at the prompt: the
-// keyboard's interrupt and quit, a polite kill, the terminal hanging up.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-
-// The terminal whose settings the prompt changed and the settings it had,
-// for the signal handler; g_terminal is -1 while no prompt is open.
-volatile sig_atomic_t g_terminal = -1;
-termios g_saved_settings;
-
-// An interrupt at the prompt gives the terminal its settings back, then ends
-// the process by the same signal, as it would have without the prompt. The
-// signal is blocked while this runs, so the re-raised one is delivered, with
-// its default action, as soon as the handler returns.
-extern "C" void RestoreTerminalAndReraise(int sig) {
-  int saved_errno = errno;
-  int fd = g_terminal;
-  if (fd >= 0) {
-    tcsetattr(fd, TCSANOW, &g_saved_settings);
-    (void)!write(fd, "\n", 1);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-  errno = saved_errno;
-}
-
-// While it lives, an interrupt restores the terminal before it ends the
-// process. Signals that the process ignores stay ignored.
-class InterruptGuard {
- public:
-  InterruptGuard(int fd, const termios& saved) {
-    g_saved_settings = saved;
-    g_terminal = fd;
-    struct sigaction restore {};
-    restore.sa_handler = RestoreTerminalAndReraise;
-    sigemptyset(&restore.sa_mask);
-    for (int sig : kInterrupts) sigaddset(&restore.sa_mask, sig);
-    for (size_t i = 0; i < std::size(kInterrupts); ++i) {
-      sigaction(kInterrupts[i], &restore, &previous_[i]);
-      if (previous_[i].sa_handler == SIG_IGN) sigaction(kInterrupts[i], &previous_[i], nullptr);
-    }
-  }
-  ~InterruptGuard() {
-    for (size_t i = 0; i < std::size(kInterrupts); ++i) {
-      sigaction(kInterrupts[i], &previous_[i], nullptr);
-    }
-    g_terminal = -1;
-  }
-  InterruptGuard(const InterruptGuard&) = delete;
-  InterruptGuard& operator=(const InterruptGuard&) = delete;
-
- private:
-  struct sigaction previous_[std::size(kInterrupts)]{};
-};
 
 void WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -130,7 +74,8 @@ Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view promp
   SecretWiper wipe_line(&line);
   Error err;
   {
-    InterruptGuard guard(fd, saved);
+    // An interrupt also ends the prompt's line, as the way out below does.
+    InterruptGuard guard(fd, saved, "\n");
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;

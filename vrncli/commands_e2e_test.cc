@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/child.h"
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 #include "vrnpb/codec.h"
@@ -275,21 +279,37 @@ TEST_F(StatusTest, RefusedRequestsPrintNothing) {
   }
 }
 
+// The settings of the terminal at path; empty when it cannot be opened.
+std::string PortSettings(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string settings = testsupport::TerminalSettings(fd);
+  close(fd);
+  return settings;
+}
+
+// Makes the terminal at path a cooked one at another speed, unlike anything
+// the program sets, and gives its settings; empty on failure.
+std::string CookPort(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "";
+  termios tio{};
+  bool done = tcgetattr(fd, &tio) == 0;
+  tio.c_lflag |= ECHO | ICANON | ISIG;
+  tio.c_oflag |= OPOST;
+  cfsetspeed(&tio, B9600);
+  done = done && tcsetattr(fd, TCSANOW, &tio) == 0;
+  close(fd);
+  return done ? PortSettings(path) : "";
+}
+
 // The program leaves the port's terminal as it found it, after a success and
 // after a refusal: a cooked terminal at another speed stays so.
 TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
   if (platform_.windows) GTEST_SKIP() << "the port's terminal settings are a POSIX matter";
   const std::string port = sim_->slave_path();
-  int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  termios tio{};
-  ASSERT_EQ(tcgetattr(fd, &tio), 0);
-  tio.c_lflag |= ECHO | ICANON;
-  tio.c_oflag |= OPOST;
-  cfsetspeed(&tio, B9600);
-  ASSERT_EQ(tcsetattr(fd, TCSANOW, &tio), 0);
-  const std::string before = testsupport::TerminalSettings(fd);
-  close(fd);
+  const std::string before = CookPort(port);
+  ASSERT_NE(before, "");
 
   gatewaysim::Fault refused;
   refused.method = vrnpb::USBFRAME::STATUS_GET;
@@ -298,10 +318,7 @@ TEST_F(StatusTest, ThePortsTerminalSettingsSurviveARun) {
     SCOPED_TRACE(refuse ? "refused" : "answered");
     if (refuse) sim_->AddFault(refused);
     EXPECT_EQ(Run({"get-link-code"}).status, refuse ? 1 : 0);
-    fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(testsupport::TerminalSettings(fd), before);
-    close(fd);
+    EXPECT_EQ(PortSettings(port), before);
   }
 }
 
@@ -413,6 +430,55 @@ TEST_F(FileTest, TransfersThroughAFifoEnd) {
   if (release >= 0) close(release);
   reader.join();
   EXPECT_EQ(received, "hello");
+}
+
+// An interrupt while the program waits for a block's reply: the port's
+// terminal gets back the settings it had, and the program ends by that
+// signal, as it would have without the port open.
+TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
+  if (platform_.windows) GTEST_SKIP() << "POSIX signals and terminal settings";
+  // SIGQUIT's default action dumps core: none from these runs.
+  rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    StartSim(SimOptions());
+    sim_->put_file("remote", Bytes(3 * 2048));
+    gatewaysim::Fault silence;
+    silence.action = gatewaysim::Fault::kSilence;
+    silence.method = vrnpb::USBFRAME::FTP_GET;
+    silence.from_block = 1;
+    silence.times = gatewaysim::Fault::kEvery;
+    sim_->AddFault(silence);
+    const std::string port = sim_->slave_path();
+    const std::string before = CookPort(port);
+    ASSERT_NE(before, "");
+
+    testsupport::ChildOptions opts;
+    opts.path = program_.path;
+    opts.argv = {program_.path, "get-file", "remote", "down.bin"};
+    opts.env = env_;
+    opts.cwd = dir_;
+    opts.in = testsupport::Stdio::File("/dev/null");
+    opts.out = opts.err = testsupport::Stdio::Of(testsupport::Stdio::kPipe);
+    opts.new_session = true;
+    auto [child, err] = testsupport::Child::Start(opts);
+    ASSERT_FALSE(err) << err.text();
+    // The second block's request is unanswered: the program waits for it.
+    ASSERT_TRUE(sim_->WaitForRequests(2, std::chrono::seconds(10)));
+    EXPECT_NE(PortSettings(port), before);
+    child->Kill(sig);
+    std::string out, errors;
+    child->Drain(&out, &errors, std::chrono::seconds(10));
+    std::optional<int> status = child->Wait(std::chrono::seconds(10));
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == sig) << *status;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(PortSettings(port), before);
+    EXPECT_EQ(Requests(), 2u);
+  }
 }
 
 // What the gateway was asked since request number from: "post NAME" for each
