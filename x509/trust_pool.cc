@@ -1,15 +1,15 @@
-#include "vrncli/trust_pool.h"
+#include "x509/trust_pool.h"
 
-#include "atecc108/opensc/pem.h"
-#include "vrnconfig/vrnusb/der.h"
+#include "x509/der.h"
+#include "x509/pem.h"
 
-namespace vrncli {
+namespace x509 {
 
 bool TrustPool::AppendCertsFromPEM(std::string_view pem) {
   bool added = false;
-  for (const opensc::PemBlock& block : opensc::PemBlocks(pem)) {
+  for (const PemBlock& block : PemBlocks(pem)) {
     if (block.type != "CERTIFICATE" || !block.headers.empty()) continue;
-    auto [cert, err] = vrnusb::ParseCertificate(block.bytes);
+    auto [cert, err] = ParseCertificate(block.bytes);
     if (err) continue;
     Add(std::move(cert));
     added = true;
@@ -17,4 +17,4 @@ bool TrustPool::AppendCertsFromPEM(std::string_view pem) {
   return added;
 }
 
-}  // namespace vrncli
+}  // namespace x509
