@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "atecc108/opensc/pem.h"
 #include "fuzz/fuzz_check.h"
-#include "vrnconfig/vrnusb/der.h"
+#include "x509/der.h"
+#include "x509/pem.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ std::string Base64Lines(const std::string& bytes) {
 }
 
 // What Public and Certificate do with the block's bytes.
-void ParseAsTheSignerDoes(const opensc::PemBlock& block) {
+void ParseAsTheSignerDoes(const x509::PemBlock& block) {
   if (block.type == "CERTIFICATE") {
-    (void)vrnusb::ParseCertificate(block.bytes);
+    (void)x509::ParseCertificate(block.bytes);
   } else if (block.type == "PUBLIC KEY") {
-    (void)vrnusb::ParsePublicKey(block.bytes);
+    (void)x509::ParsePublicKey(block.bytes);
   }
 }
 
@@ -43,7 +43,7 @@ void ParseAsTheSignerDoes(const opensc::PemBlock& block) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::optional<opensc::PemBlock> block = opensc::FirstPemBlock(text);
+  std::optional<x509::PemBlock> block = x509::FirstPemBlock(text);
   if (!block) return 0;
   ParseAsTheSignerDoes(*block);
 
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (block->type.find(':') != std::string::npos) return 0;
   std::string pem = "-----BEGIN " + block->type + "-----\n" + Base64Lines(block->bytes) +
                     "-----END " + block->type + "-----\n";
-  std::optional<opensc::PemBlock> again = opensc::FirstPemBlock(pem);
+  std::optional<x509::PemBlock> again = x509::FirstPemBlock(pem);
   FUZZ_CHECK(again && again->type == block->type && again->bytes == block->bytes,
              "a block written out again does not read back");
   return 0;

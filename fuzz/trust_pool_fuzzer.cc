@@ -16,8 +16,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "testsupport/files.h"
-#include "vrncli/trust_pool.h"
-#include "vrncli/verify.h"
+#include "x509/trust_pool.h"
+#include "x509/verify.h"
 
 namespace {
 
@@ -28,20 +28,20 @@ std::string ReadTestFile(const char* name) {
   return text;
 }
 
-vrnusb::Certificate Copy(const vrnusb::Certificate& cert) {
+x509::Certificate Copy(const x509::Certificate& cert) {
   X509_up_ref(cert.get());
-  return vrnusb::Certificate(cert.get());
+  return x509::Certificate(cert.get());
 }
 
 // A client certificate of a fresh key, signed by the card and naming its
 // issuer by subject alone, as the gateway's chip makes it.
-vrnusb::Certificate DeviceCertificate(const X509& card, const std::string& card_key_pem) {
+x509::Certificate DeviceCertificate(const X509& card, const std::string& card_key_pem) {
   BIO* bio = BIO_new_mem_buf(card_key_pem.data(), static_cast<int>(card_key_pem.size()));
   EVP_PKEY* card_key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
   BIO_free(bio);
   FUZZ_CHECK(card_key != nullptr, "card-key.pem does not parse");
   EVP_PKEY* key = EVP_EC_gen("P-256");
-  vrnusb::Certificate cert(X509_new());
+  x509::Certificate cert(X509_new());
   X509_set_version(cert.get(), X509_VERSION_3);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
   X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
@@ -61,29 +61,29 @@ vrnusb::Certificate DeviceCertificate(const X509& card, const std::string& card_
 
 struct Fixture {
   std::string card_pem = ReadTestFile("card-cert.pem");
-  vrncli::TrustPool card_pool;
-  vrnusb::Certificate device;
+  x509::TrustPool card_pool;
+  x509::Certificate device;
 
   Fixture() {
     FUZZ_CHECK(card_pool.AppendCertsFromPEM(card_pem), "card-cert.pem does not parse");
     device = DeviceCertificate(*card_pool.certs()[0], ReadTestFile("card-key.pem"));
-    FUZZ_CHECK(!vrncli::VerifyForClientAuth(*device, card_pool), "the card does not verify");
+    FUZZ_CHECK(!x509::VerifyForClientAuth(*device, card_pool), "the card does not verify");
   }
 
-  const vrnusb::Certificate& card() const { return card_pool.certs()[0]; }
+  const x509::Certificate& card() const { return card_pool.certs()[0]; }
 };
 
-bool Verifies(const Fixture& f, const vrncli::TrustPool& pool) {
-  return !vrncli::VerifyForClientAuth(*f.device, pool);
+bool Verifies(const Fixture& f, const x509::TrustPool& pool) {
+  return !x509::VerifyForClientAuth(*f.device, pool);
 }
 
-void CheckVerdicts(const Fixture& f, const vrncli::TrustPool& pool) {
-  vrncli::TrustPool reversed;
+void CheckVerdicts(const Fixture& f, const x509::TrustPool& pool) {
+  x509::TrustPool reversed;
   for (auto it = pool.certs().rbegin(); it != pool.certs().rend(); ++it) reversed.Add(Copy(*it));
   FUZZ_CHECK(Verifies(f, pool) == Verifies(f, reversed),
              "the verdict depends on the order of the pool");
 
-  vrncli::TrustPool card_first;
+  x509::TrustPool card_first;
   card_first.Add(Copy(f.card()));
   for (const auto& cert : pool.certs()) card_first.Add(Copy(cert));
   reversed.Add(Copy(f.card()));
@@ -97,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const Fixture fixture;
   std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  vrncli::TrustPool pool;
+  x509::TrustPool pool;
   bool added = pool.AppendCertsFromPEM(text);
   FUZZ_CHECK(added == !pool.certs().empty(), "the pool's answer does not match its content");
   CheckVerdicts(fixture, pool);
 
-  vrncli::TrustPool with_card;
+  x509::TrustPool with_card;
   FUZZ_CHECK(with_card.AppendCertsFromPEM(std::string(text) + "\n" + fixture.card_pem),
              "a certificate block behind other text was not taken");
   return 0;

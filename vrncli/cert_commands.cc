@@ -7,13 +7,19 @@
 #include "platform/file.h"
 #include "platform/terminal.h"
 #include "vrncli/commands.h"
-#include "vrncli/pem_encode.h"
 #include "vrncli/records.h"
-#include "vrncli/trust_pool.h"
-#include "vrncli/verify.h"
 #include "vrnpb/accessors.h"
+#include "x509/common_name.h"
+#include "x509/pem.h"
+#include "x509/trust_pool.h"
+#include "x509/verify.h"
 
 namespace vrncli {
+using x509::EncodePem;
+using x509::SubjectCommonName;
+using x509::TrustPool;
+using x509::VerifyForClientAuth;
+
 namespace {
 
 // Gives signer a PIN when it has none: what the user types at the terminal's
@@ -59,7 +65,7 @@ std::string Der(X509& cert) {
 }
 
 // The gateway's certificate; "Empty Certificate" when it gives none.
-vrn::Result<vrnusb::Certificate> GatewayCertificate() {
+vrn::Result<x509::Certificate> GatewayCertificate() {
   auto [cert, err] = client.GetCertificate();
   if (err) return {nullptr, err};
   if (!cert) return {nullptr, vrn::Error::New("Empty Certificate")};
@@ -70,7 +76,7 @@ vrn::Result<vrnusb::Certificate> GatewayCertificate() {
 vrn::Result<TrustPool> Roots(const std::string& path) {
   TrustPool roots;
   if (path.empty()) {
-    vrnusb::Certificate card = openSC.Certificate();
+    x509::Certificate card = openSC.Certificate();
     if (!card) return {std::move(roots), NoCardCertificate()};
     roots.Add(std::move(card));
     return {std::move(roots), {}};
@@ -88,7 +94,7 @@ vrn::Result<TrustPool> Roots(const std::string& path) {
 vrn::Error genCert() {
   // A build without the key cannot provision: the card is not even read.
   if (!client.magic) return vrnusb::MissingCertKey();
-  vrnusb::Certificate card = openSC.Certificate();
+  x509::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
   // Settled before the port is opened: without a PIN nothing is sent.
   opensc::OpenSC signer = openSC;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "atecc108/opensc/ecdsa_signature.h"
-#include "atecc108/opensc/pem.h"
 #include "platform/process.h"
-#include "vrnconfig/vrnusb/der.h"
+#include "x509/der.h"
+#include "x509/pem.h"
 
 namespace opensc {
 namespace {
@@ -26,7 +26,7 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
     WriteLine(cfg.diagnostics, "err:  " + err.text());
     return std::nullopt;
   }
-  std::optional<PemBlock> block = FirstPemBlock(out);
+  std::optional<x509::PemBlock> block = x509::FirstPemBlock(out);
   if (!block || block->type != type) {
     WriteLine(cfg.diagnostics, not_type_line);
     return std::nullopt;
@@ -47,11 +47,11 @@ OpenSC::~OpenSC() {
   if (pin) OPENSSL_cleanse(pin->data(), pin->size());
 }
 
-vrnusb::PublicKey OpenSC::Public() const {
+x509::PublicKey OpenSC::Public() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?");
   if (!der) return nullptr;
-  return Parsed(vrnusb::ParsePublicKey(*der), diagnostics);
+  return Parsed(x509::ParsePublicKey(*der), diagnostics);
 }
 
 vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
@@ -68,11 +68,11 @@ vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::strin
   return SignatureFromRawOutput(out);
 }
 
-vrnusb::Certificate OpenSC::Certificate() const {
+x509::Certificate OpenSC::Certificate() const {
   std::optional<std::string> der =
       ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?");
   if (!der) return nullptr;
-  return Parsed(vrnusb::ParseCertificate(*der), diagnostics);
+  return Parsed(x509::ParseCertificate(*der), diagnostics);
 }
 
 }  // namespace opensc

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/stream.h"
 #include "vrnconfig/vrnusb/signer.h"
+#include "x509/certificate.h"
 
 namespace opensc {
 
@@ -34,13 +35,13 @@ struct OpenSC : vrnusb::Signer {
   ~OpenSC() override;
 
   // The card's public key, or null after writing one line to diagnostics.
-  vrnusb::PublicKey Public() const override;
+  x509::PublicKey Public() const override;
   // The DER ECDSA signature of digest, which is signed as given. rand and
   // opts are not used: the card draws its own randomness.
   vrn::Result<std::string> Sign(vrnusb::RandomSource& rand, std::string_view digest,
                                 const vrnusb::SignerOpts& opts) const override;
   // The card's certificate, or null after writing one line to diagnostics.
-  vrnusb::Certificate Certificate() const;
+  x509::Certificate Certificate() const;
 };
 
 // The configuration of the Windows build, with no PIN.

@@ -33,9 +33,9 @@ std::string Repeat(std::string_view hex, int times) {
   return out;
 }
 
-vrnusb::Certificate CardCertificateFromFile() {
+x509::Certificate CardCertificateFromFile() {
   BIO* bio = BIO_new_file(FAKE_OPENSC_CERT, "r");
-  vrnusb::Certificate cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
+  x509::Certificate cert(PEM_read_bio_X509(bio, nullptr, nullptr, nullptr));
   BIO_free(bio);
   return cert;
 }
@@ -70,7 +70,7 @@ class OpenSCTest : public testsupport::TempDirTest {
 };
 
 TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
-  vrnusb::Certificate cert = cfg_.Certificate();
+  x509::Certificate cert = cfg_.Certificate();
   ASSERT_NE(cert, nullptr);
   EXPECT_EQ(X509_cmp(cert.get(), CardCertificateFromFile().get()), 0);
   EXPECT_EQ(diag_.text(), "");
@@ -79,7 +79,7 @@ TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
 
 TEST_F(OpenSCTest, PublicIsTheKeyOfTheCardCertificate) {
   cfg_.key_id = "0x01 two";  // passed on unchanged, unchecked
-  vrnusb::PublicKey key = cfg_.Public();
+  x509::PublicKey key = cfg_.Public();
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
   EXPECT_EQ(Log(), "run pkcs15-tool\narg --read-public-key\narg 0x01 two\nstdin \n");
@@ -140,7 +140,7 @@ TEST_F(OpenSCTest, SignatureVerifiesWithCardKeyAndPinStaysOnStdin) {
   auto [sig, err] = Sign(d);
   ASSERT_FALSE(err) << err.text();
 
-  vrnusb::Certificate cert = CardCertificateFromFile();
+  x509::Certificate cert = CardCertificateFromFile();
   EVP_PKEY* key = X509_get0_pubkey(cert.get());
   EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
   ASSERT_EQ(EVP_PKEY_verify_init(ctx), 1);

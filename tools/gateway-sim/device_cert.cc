@@ -81,15 +81,15 @@ bool AddClientAuth(X509* cert) {
 
 }  // namespace
 
-vrn::Result<vrnusb::Certificate> ReadPemCertificate(const std::string& path) {
+vrn::Result<x509::Certificate> ReadPemCertificate(const std::string& path) {
   Bio bio(BIO_new_file(path.c_str(), "r"));
-  vrnusb::Certificate cert;
+  x509::Certificate cert;
   if (bio) cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
   if (!cert) return {nullptr, vrn::Error::New("cannot read a PEM certificate from " + path)};
   return {std::move(cert), {}};
 }
 
-DeviceCertIssuer::DeviceCertIssuer(vrnusb::Certificate card) : card_(std::move(card)) {}
+DeviceCertIssuer::DeviceCertIssuer(x509::Certificate card) : card_(std::move(card)) {}
 DeviceCertIssuer::~DeviceCertIssuer() = default;
 
 vrn::Error DeviceCertIssuer::EnsureDeviceKey() {
@@ -100,7 +100,7 @@ vrn::Error DeviceCertIssuer::EnsureDeviceKey() {
 
 vrn::Result<TbsCert> DeviceCertIssuer::Prepare(const CertRequest& req) {
   if (auto err = EnsureDeviceKey()) return {{}, err};
-  vrnusb::Certificate cert(X509_new());
+  x509::Certificate cert(X509_new());
   Name subject = CommonName(req.subject_cn);
   Name issuer = card_ ? nullptr : CommonName(req.issuer_cn);
   X509_NAME* issuer_name = card_ ? X509_get_subject_name(card_.get()) : issuer.get();

@@ -12,7 +12,7 @@
 
 #include "platform/error.h"
 #include "tools/gateway-sim/gateway_sim.h"
-#include "vrnconfig/vrnusb/signer.h"
+#include "x509/certificate.h"
 
 namespace gatewaysim {
 
@@ -33,7 +33,7 @@ struct TbsCert {
 class DeviceCertIssuer {
  public:
   // card: the card certificate, or null when none was given.
-  explicit DeviceCertIssuer(vrnusb::Certificate card);
+  explicit DeviceCertIssuer(x509::Certificate card);
   DeviceCertIssuer(const DeviceCertIssuer&) = delete;
   DeviceCertIssuer& operator=(const DeviceCertIssuer&) = delete;
   ~DeviceCertIssuer();
@@ -51,14 +51,14 @@ class DeviceCertIssuer {
  private:
   vrn::Error EnsureDeviceKey();
 
-  vrnusb::Certificate card_;
-  std::unique_ptr<EVP_PKEY, vrnusb::EvpPkeyFree> device_key_;  // the chip's key pair
-  vrnusb::Certificate pending_;
+  x509::Certificate card_;
+  std::unique_ptr<EVP_PKEY, x509::EvpPkeyFree> device_key_;  // the chip's key pair
+  x509::Certificate pending_;
   std::string pending_digest_;
   std::string certificate_;
 };
 
 // Reads one PEM certificate from path.
-vrn::Result<vrnusb::Certificate> ReadPemCertificate(const std::string& path);
+vrn::Result<x509::Certificate> ReadPemCertificate(const std::string& path);
 
 }  // namespace gatewaysim

@@ -37,7 +37,7 @@ std::string CardSign(const std::string& digest) {
   FILE* f = std::fopen(kCardKey.c_str(), "r");
   EXPECT_NE(f, nullptr);
   if (f == nullptr) return {};
-  vrnusb::PublicKey key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
+  x509::PublicKey key(PEM_read_PrivateKey(f, nullptr, nullptr, nullptr));
   std::fclose(f);
   std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   unsigned char sig[128];
@@ -82,9 +82,9 @@ USBFRAME GetCert() {
   return req;
 }
 
-vrnusb::Certificate Parse(const std::string& der) {
+x509::Certificate Parse(const std::string& der) {
   auto p = reinterpret_cast<const unsigned char*>(der.data());
-  return vrnusb::Certificate(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+  return x509::Certificate(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
 }
 
 // Verifies cert against the card certificate for client authentication at
@@ -131,7 +131,7 @@ TEST(DeviceCertTest, ExchangeYieldsACertificateThatVerifiesAgainstTheCard) {
   ASSERT_EQ(got.responsecode(), USBFRAME::OK);
   EXPECT_EQ(got.rawcert().certdata(), sim->certificate());
 
-  vrnusb::Certificate cert = Parse(got.rawcert().certdata());
+  x509::Certificate cert = Parse(got.rawcert().certdata());
   ASSERT_TRUE(cert);
   EXPECT_EQ(VerifyAgainstCard(cert.get(), std::time(nullptr)), X509_V_OK);
   EXPECT_EQ(CommonName(X509_get_subject_name(cert.get())), "SN0042-ATECC");
@@ -177,7 +177,7 @@ TEST(DeviceCertTest, OverridesMakeInvalidCertificates) {
     TestPort port(sim->slave_path());
     USBFRAME raw = port.Exchange(GenCert(kMagic));
     port.Exchange(SignCert(kMagic, CardSign(raw.rawcert().sha256())));
-    vrnusb::Certificate cert = Parse(sim->certificate());
+    x509::Certificate cert = Parse(sim->certificate());
     ASSERT_TRUE(cert);
     EXPECT_EQ(VerifyAgainstCard(cert.get(), std::time(nullptr)), c.verify);
     EXPECT_EQ(CommonName(X509_get_subject_name(cert.get())), c.cn);

@@ -17,7 +17,7 @@ void EchoBlock(const vrnpb::FTP& req, vrnpb::USBFRAME* reply) {
 
 }  // namespace
 
-Gateway::Gateway(const Options& opts, vrnusb::Certificate card)
+Gateway::Gateway(const Options& opts, x509::Certificate card)
     : status(opts.status),
       config(opts.config),
       files(MakeFileStore(opts.files_dir)),

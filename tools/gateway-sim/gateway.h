@@ -19,7 +19,7 @@ inline constexpr std::size_t kBlockSize = 2048;
 
 class Gateway {
  public:
-  Gateway(const Options& opts, vrnusb::Certificate card);
+  Gateway(const Options& opts, x509::Certificate card);
 
   // The reply to req: requestMethod echoed, a responseCode, and its payload.
   vrnpb::USBFRAME Handle(const vrnpb::USBFRAME& req);

@@ -20,7 +20,7 @@
 namespace gatewaysim {
 
 struct Simulator::State {
-  State(const Options& opts, vrnusb::Certificate card)
+  State(const Options& opts, x509::Certificate card)
       : gateway(opts, std::move(card)), on_exchange(opts.on_exchange) {}
   ~State() {
     for (int fd : wake) {
@@ -260,7 +260,7 @@ vrnpb::STATUS DefaultStatus() {
 }
 
 vrn::Result<std::unique_ptr<Simulator>> Simulator::Start(const Options& opts) {
-  vrnusb::Certificate card;
+  x509::Certificate card;
   if (!opts.card_cert_path.empty()) {
     auto [cert, err] = ReadPemCertificate(opts.card_cert_path);
     if (err) return {nullptr, vrn::Error::New("gateway-sim: " + err.text())};

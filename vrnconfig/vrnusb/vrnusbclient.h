@@ -13,6 +13,7 @@
 #include "vrnconfig/vrnusb/signer.h"
 #include "vrnconfig/vrnusb/vrnusb.h"
 #include "vrnpb/vrnpb.pb.h"
+#include "x509/certificate.h"
 
 namespace vrnusb {
 
@@ -53,7 +54,7 @@ struct Client {
   // signer, SIGNCERT with the signature: one opening of the port.
   vrn::Error GenerateCertificate(const Signer& signer, const X509& cert) const;
   // The gateway's certificate, parsed from exactly one DER certificate.
-  vrn::Result<Certificate> GetCertificate() const;
+  vrn::Result<x509::Certificate> GetCertificate() const;
 
  private:
   vrn::Error command(const vrnpb::CMD& cmd) const;

@@ -3,13 +3,17 @@
 
 #include <ctime>
 
-#include "vrnconfig/vrnusb/cert_name.h"
-#include "vrnconfig/vrnusb/der.h"
 #include "vrnconfig/vrnusb/exchange.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/accessors.h"
+#include "x509/common_name.h"
+#include "x509/der.h"
 
 namespace vrnusb {
+using x509::Certificate;
+using x509::LastCommonName;
+using x509::ParseCertificate;
+
 namespace {
 
 // The calendar year of t as the certificate states it (UTC).

@@ -16,6 +16,8 @@ namespace {
 using gatewaysim::Fault;
 using testing::Bytes;
 using testing::Hex;
+using x509::Certificate;
+using x509::PublicKey;
 
 constexpr std::uint32_t kMagic = 42;
 

@@ -1,8 +1,8 @@
-#include "vrnconfig/vrnusb/cert_name.h"
+#include "x509/common_name.h"
 
 #include <openssl/err.h>
 
-namespace vrnusb {
+namespace x509 {
 
 std::string LastCommonName(const X509_NAME* name) {
   int last = -1;
@@ -21,4 +21,8 @@ std::string LastCommonName(const X509_NAME* name) {
   return out;
 }
 
-}  // namespace vrnusb
+std::string SubjectCommonName(const X509& cert) {
+  return LastCommonName(X509_get_subject_name(&cert));
+}
+
+}  // namespace x509

@@ -1,4 +1,4 @@
-#include "vrncli/trust_pool.h"
+#include "x509/trust_pool.h"
 
 #include <gtest/gtest.h>
 #include <openssl/x509.h>
@@ -7,7 +7,7 @@
 
 #include "testsupport/files.h"
 
-namespace vrncli {
+namespace x509 {
 namespace {
 
 std::string ReadTestFile(const std::string& name) {
@@ -42,7 +42,7 @@ TEST(TrustPoolTest, TakesEveryWellFormedCertificateBlock) {
       {"a block left open, a blank line, then a certificate", open_block + "\n" + card, 1},
       {"certificates around a block left open", card + open_block + "\n" + card, 2},
   };
-  vrncli::TrustPool reference;
+  TrustPool reference;
   ASSERT_TRUE(reference.AppendCertsFromPEM(card));
   const std::string card_der = Der(reference.certs()[0].get());
   for (const Case& c : cases) {
@@ -54,4 +54,4 @@ TEST(TrustPoolTest, TakesEveryWellFormedCertificateBlock) {
 }
 
 }  // namespace
-}  // namespace vrncli
+}  // namespace x509

@@ -1,10 +1,10 @@
-#include "vrnconfig/vrnusb/der.h"
+#include "x509/der.h"
 
 #include <openssl/err.h>
 
 #include <string>
 
-namespace vrnusb {
+namespace x509 {
 namespace {
 
 // The parser's reason for the failure at the head of the queue, which is
@@ -37,4 +37,4 @@ vrn::Result<PublicKey> ParsePublicKey(std::string_view der) {
   return ParseOne<PublicKey>(der, d2i_PUBKEY, "malformed public key");
 }
 
-}  // namespace vrnusb
+}  // namespace x509

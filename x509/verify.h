@@ -4,12 +4,10 @@
 
 #include <openssl/x509.h>
 
-#include <string>
-
 #include "platform/error.h"
-#include "vrncli/trust_pool.h"
+#include "x509/trust_pool.h"
 
-namespace vrncli {
+namespace x509 {
 
 // Verifies cert at the current time against the anchors of roots, every one
 // of which is trusted whether self-signed or not; no intermediates, no host
@@ -19,8 +17,4 @@ namespace vrncli {
 // verifier's own text.
 vrn::Error VerifyForClientAuth(X509& cert, const TrustPool& roots);
 
-// The last common name of the certificate's subject, in UTF-8; empty when
-// there is none.
-std::string SubjectCommonName(const X509& cert);
-
-}  // namespace vrncli
+}  // namespace x509

@@ -1,4 +1,4 @@
-#include "vrncli/verify.h"
+#include "x509/verify.h"
 
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
@@ -7,9 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "vrnconfig/vrnusb/cert_name.h"
-
-namespace vrncli {
+namespace x509 {
 namespace {
 
 struct StoreFree {
@@ -71,7 +69,7 @@ bool SignedBy(X509& cert, X509& issuer) {
 
 vrn::Error VerifyForClientAuth(X509& cert, const TrustPool& roots) {
   std::vector<X509*> anchors;
-  for (const vrnusb::Certificate& root : roots.certs()) anchors.push_back(root.get());
+  for (const Certificate& root : roots.certs()) anchors.push_back(root.get());
   vrn::Error err = VerifyAgainst(cert, anchors);
   if (!err) return err;
   // The verifier takes the first anchor whose name fits as the issuer and
@@ -89,8 +87,4 @@ vrn::Error VerifyForClientAuth(X509& cert, const TrustPool& roots) {
   return signer_err ? signer_err : err;
 }
 
-std::string SubjectCommonName(const X509& cert) {
-  return vrnusb::LastCommonName(X509_get_subject_name(&cert));
-}
-
-}  // namespace vrncli
+}  // namespace x509

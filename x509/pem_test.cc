@@ -1,8 +1,8 @@
-#include "atecc108/opensc/pem.h"
+#include "x509/pem.h"
 
 #include <gtest/gtest.h>
 
-namespace opensc {
+namespace x509 {
 namespace {
 
 TEST(FirstPemBlockTest, FindsTheFirstWellFormedBlock) {
@@ -60,4 +60,4 @@ TEST(PemBlocksTest, GivesEveryWellFormedBlockInOrder) {
 }
 
 }  // namespace
-}  // namespace opensc
+}  // namespace x509

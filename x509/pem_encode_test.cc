@@ -1,10 +1,10 @@
-#include "vrncli/pem_encode.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vrncli {
+#include "x509/pem.h"
+
+namespace x509 {
 namespace {
 
 TEST(EncodePemTest, WritesLinesOf64CharactersAndAShorterLast) {
@@ -26,4 +26,4 @@ TEST(EncodePemTest, PadsTheLastGroupAndWritesNoContentLineForNothing) {
 }
 
 }  // namespace
-}  // namespace vrncli
+}  // namespace x509

@@ -1,5 +1,5 @@
-// Reading PEM blocks (RFC 7468 text encoding) from a text: a tool's output or
-// a file of certificates.
+// PEM blocks (RFC 7468 text encoding): reading them from a text, a tool's
+// output or a file of certificates, and writing one.
 #pragma once
 
 #include <optional>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace opensc {
+namespace x509 {
 
 struct PemBlock {
   std::string type;     // the text between "-----BEGIN " and "-----"
@@ -23,4 +23,9 @@ std::vector<PemBlock> PemBlocks(std::string_view text);
 // The first of PemBlocks(text); nullopt when there is none.
 std::optional<PemBlock> FirstPemBlock(std::string_view text);
 
-}  // namespace opensc
+// One block with the label and no header lines: the BEGIN line, the content
+// in standard Base64 with padding in lines of 64 characters (the last one
+// shorter where needed), the END line; every line ends with LF.
+std::string EncodePem(std::string_view label, std::string_view content);
+
+}  // namespace x509

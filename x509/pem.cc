@@ -1,4 +1,4 @@
-#include "atecc108/opensc/pem.h"
+#include "x509/pem.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -7,7 +7,7 @@
 #include <climits>
 #include <memory>
 
-namespace opensc {
+namespace x509 {
 namespace {
 
 struct BioFree {
@@ -77,4 +77,4 @@ std::optional<PemBlock> FirstPemBlock(std::string_view text) {
   return std::move(blocks.front());
 }
 
-}  // namespace opensc
+}  // namespace x509

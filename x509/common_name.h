@@ -6,10 +6,14 @@
 
 #include <string>
 
-namespace vrnusb {
+namespace x509 {
 
 // The last common name of name, in UTF-8 (the bytes as the certificate holds
 // them when they cannot be converted); empty when it has none.
 std::string LastCommonName(const X509_NAME* name);
 
-}  // namespace vrnusb
+// The last common name of the certificate's subject, in UTF-8; empty when
+// there is none.
+std::string SubjectCommonName(const X509& cert);
+
+}  // namespace x509

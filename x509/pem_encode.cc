@@ -1,10 +1,11 @@
-#include "vrncli/pem_encode.h"
-
+// Writing a PEM block; pem.cc reads them.
 #include <openssl/evp.h>
 
 #include <algorithm>
 
-namespace vrncli {
+#include "x509/pem.h"
+
+namespace x509 {
 namespace {
 
 // 48 bytes make exactly one 64-character line.
@@ -29,4 +30,4 @@ std::string EncodePem(std::string_view label, std::string_view content) {
   return pem;
 }
 
-}  // namespace vrncli
+}  // namespace x509

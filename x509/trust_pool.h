@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "vrnconfig/vrnusb/signer.h"
+#include "x509/certificate.h"
 
-namespace vrncli {
+namespace x509 {
 
 class TrustPool {
  public:
-  void Add(vrnusb::Certificate cert) { certs_.push_back(std::move(cert)); }
+  void Add(Certificate cert) { certs_.push_back(std::move(cert)); }
 
   // Adds every PEM block of pem labelled "CERTIFICATE" that has no header
   // lines and whose content is exactly one X.509 certificate; other blocks,
@@ -18,10 +18,10 @@ class TrustPool {
   // Whether at least one certificate was added.
   bool AppendCertsFromPEM(std::string_view pem);
 
-  const std::vector<vrnusb::Certificate>& certs() const { return certs_; }
+  const std::vector<Certificate>& certs() const { return certs_; }
 
  private:
-  std::vector<vrnusb::Certificate> certs_;
+  std::vector<Certificate> certs_;
 };
 
-}  // namespace vrncli
+}  // namespace x509

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "platform/error.h"
-#include "vrnconfig/vrnusb/signer.h"
+#include "x509/certificate.h"
 
-namespace vrnusb {
+namespace x509 {
 
 // Failures carry the X.509 parser's own reason after "x509: " (for instance
 // "x509: too long"), or "x509: trailing data".
@@ -15,4 +15,4 @@ vrn::Result<Certificate> ParseCertificate(std::string_view der);
 // A SubjectPublicKeyInfo of any algorithm, with the failures above.
 vrn::Result<PublicKey> ParsePublicKey(std::string_view der);
 
-}  // namespace vrnusb
+}  // namespace x509
