@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/terminal.h"
@@ -16,10 +17,21 @@
 namespace vrncli {
 namespace {
 
+// pkcs15-crypt reads the PIN up to the first LF: with a line end inside, the
+// card would be offered a wrong PIN, a try against its retry limit, and the
+// rest would go in front of the digest; a CR would be taken as part of it.
+// The refusal names where the PIN came from, never the PIN.
+vrn::Error RefuseLineEnd(std::string_view pin, std::string_view source) {
+  if (pin.find_first_of("\r\n") == std::string_view::npos) return {};
+  return vrn::Error::New("smart card PIN refused: " + std::string(source) +
+                         " holds a line end (CR or LF)");
+}
+
 // Gives signer a PIN when it has none: what the user types at the terminal's
 // prompt. Without a terminal, or when it cannot be read, there is none.
 vrn::Error SettlePin(opensc::OpenSC* signer) {
-  if (signer->pin) return {};
+  // A PIN that the signer has at this point came from VRNCLI_PIN.
+  if (signer->pin) return RefuseLineEnd(*signer->pin, "VRNCLI_PIN");
   auto [typed, err] = vrn::ReadSecretFromTerminal("Smart card PIN: ");
   if (err) return vrn::Error::New("no smart card PIN: " + err.text());
   if (!typed) {
@@ -28,7 +40,7 @@ vrn::Error SettlePin(opensc::OpenSC* signer) {
   }
   signer->pin = *typed;
   OPENSSL_cleanse(typed->data(), typed->size());
-  return {};
+  return RefuseLineEnd(*signer->pin, "the PIN typed at the prompt");
 }
 
 vrn::Error NoCardCertificate() {

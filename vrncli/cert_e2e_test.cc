@@ -309,10 +309,12 @@ TEST_F(CertTest, CardAndGatewayFailures) {
 }
 
 // The PIN is settled before the port is opened: without VRNCLI_PIN and
-// without a terminal to ask on, the card is read but nothing is sent.
+// without a terminal to ask on, the card is read but nothing is sent. Nor is
+// anything sent, or the card offered a PIN, when the setting holds a line end.
 TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
   const std::string no_pin =
       "no smart card PIN: set VRNCLI_PIN, or run gen-cert on a terminal to be asked for it\n";
+  const std::string line_end = "smart card PIN refused: VRNCLI_PIN holds a line end (CR or LF)\n";
   struct {
     const char* name;
     std::string pin_setting;  // empty: VRNCLI_PIN unset
@@ -324,6 +326,9 @@ TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
       {"unset", "", "1234", no_pin, 0, "pkcs15-tool "},
       {"empty", "VRNCLI_PIN=", "", "", 2, "pkcs15-tool pkcs15-crypt "},
       {"blanks", "VRNCLI_PIN= 12 34 ", " 12 34 ", "", 2, "pkcs15-tool pkcs15-crypt "},
+      {"LF inside", "VRNCLI_PIN=12\n34", "12", line_end, 0, "pkcs15-tool "},
+      {"CR at the end", "VRNCLI_PIN=246810\r", "246810\r", line_end, 0, "pkcs15-tool "},
+      {"CR LF at the end", "VRNCLI_PIN=246810\r\n", "246810\r", line_end, 0, "pkcs15-tool "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
