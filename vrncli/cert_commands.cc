@@ -12,6 +12,7 @@
 #include "vrncli/records.h"
 #include "vrncli/trust_pool.h"
 #include "vrncli/verify.h"
+#include "vrnconfig/vrnusb/cert_time.h"
 #include "vrnpb/accessors.h"
 
 namespace vrncli {
@@ -102,6 +103,11 @@ vrn::Error genCert() {
   if (!client.magic) return vrnusb::MissingCertKey();
   vrnusb::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
+  // A card certificate whose validity times are not well formed ends the
+  // command before the PIN is asked for.
+  if (auto err = vrnusb::StatedValidityYears(*card).err) {
+    return vrn::Error::New("smart card certificate: " + err.text());
+  }
   // Settled before the port is opened: without a PIN nothing is sent.
   opensc::OpenSC signer = openSC;
   if (auto err = SettlePin(&signer)) return err;

@@ -96,6 +96,16 @@ std::vector<int> Methods(const gatewaysim::Simulator& sim, std::size_t from) {
   return methods;
 }
 
+// The tools that ran, by the log of the fake ones: "pkcs15-tool " and so on.
+std::string ToolsRun(const std::string& log_path) {
+  std::string tools;
+  std::istringstream log(ReadFile(log_path));
+  for (std::string line; std::getline(log, line);) {
+    if (line.starts_with("run ")) tools += line.substr(4) + " ";
+  }
+  return tools;
+}
+
 constexpr int kGetCert = vrnpb::USBFRAME::GETCERT;
 constexpr int kStatusGet = vrnpb::USBFRAME::STATUS_GET;
 
@@ -340,13 +350,22 @@ TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
     env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
     Check({{{"gen-cert"}, "", c.err, c.err.empty() ? 0 : 1}});
     EXPECT_EQ(Requests(), c.requests);
-    std::string tools;
-    std::istringstream log(ReadFile(Path("tools.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (line.starts_with("run ")) tools += line.substr(4) + " ";
-    }
-    EXPECT_EQ(tools, c.tools);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), c.tools);
   }
+}
+
+// Without VRNCLI_PIN and without a terminal, asking for the PIN would fail
+// with a message of its own: the card certificate's time is looked at first.
+TEST_F(CertTest, CardCertificateWithAMalformedTimeEndsGenCertBeforeThePin) {
+  std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+  env_.push_back("FAKE_OPENSC_MODE=badtime");
+  env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+  Check({{{"gen-cert"},
+          "",
+          "smart card certificate: notBefore is not a well-formed UTCTime or GeneralizedTime\n",
+          1}});
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
 }
 
 TEST_F(CertTest, BuiltKeyGoesIntoBothRequestsWhateverTheEnvironmentSays) {
