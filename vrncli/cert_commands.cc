@@ -3,6 +3,7 @@
 #include <openssl/x509.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform/file.h"
 #include "platform/terminal.h"
@@ -12,6 +13,7 @@
 #include "x509/common_name.h"
 #include "x509/pem.h"
 #include "x509/trust_pool.h"
+#include "x509/validity.h"
 #include "x509/verify.h"
 
 namespace vrncli {
@@ -22,10 +24,21 @@ using x509::VerifyForClientAuth;
 
 namespace {
 
+// pkcs15-crypt reads the PIN up to the first LF: with a line end inside, the
+// card would be offered a wrong PIN, a try against its retry limit, and the
+// rest would go in front of the digest; a CR would be taken as part of it.
+// The refusal names where the PIN came from, never the PIN.
+vrn::Error RefuseLineEnd(std::string_view pin, std::string_view source) {
+  if (pin.find_first_of("\r\n") == std::string_view::npos) return {};
+  return vrn::Error::New("smart card PIN refused: " + std::string(source) +
+                         " holds a line end (CR or LF)");
+}
+
 // Gives signer a PIN when it has none: what the user types at the terminal's
 // prompt. Without a terminal, or when it cannot be read, there is none.
 vrn::Error SettlePin(opensc::OpenSC* signer) {
-  if (signer->pin) return {};
+  // A PIN that the signer has at this point came from VRNCLI_PIN.
+  if (signer->pin) return RefuseLineEnd(*signer->pin, "VRNCLI_PIN");
   auto [typed, err] = vrn::ReadSecretFromTerminal("Smart card PIN: ");
   if (err) return vrn::Error::New("no smart card PIN: " + err.text());
   if (!typed) {
@@ -34,7 +47,7 @@ vrn::Error SettlePin(opensc::OpenSC* signer) {
   }
   signer->pin = *typed;
   OPENSSL_cleanse(typed->data(), typed->size());
-  return {};
+  return RefuseLineEnd(*signer->pin, "the PIN typed at the prompt");
 }
 
 vrn::Error NoCardCertificate() {
@@ -96,6 +109,11 @@ vrn::Error genCert() {
   if (!client.magic) return vrnusb::MissingCertKey();
   x509::Certificate card = openSC.Certificate();
   if (!card) return NoCardCertificate();
+  // A card certificate whose validity times are not well formed ends the
+  // command before the PIN is asked for.
+  if (auto err = x509::StatedValidityYears(*card).err) {
+    return vrn::Error::New("smart card certificate: " + err.text());
+  }
   // Settled before the port is opened: without a PIN nothing is sent.
   opensc::OpenSC signer = openSC;
   if (auto err = SettlePin(&signer)) return err;

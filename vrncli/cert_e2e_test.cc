@@ -96,6 +96,16 @@ std::vector<int> Methods(const gatewaysim::Simulator& sim, std::size_t from) {
   return methods;
 }
 
+// The tools that ran, by the log of the fake ones: "pkcs15-tool " and so on.
+std::string ToolsRun(const std::string& log_path) {
+  std::string tools;
+  std::istringstream log(ReadFile(log_path));
+  for (std::string line; std::getline(log, line);) {
+    if (line.starts_with("run ")) tools += line.substr(4) + " ";
+  }
+  return tools;
+}
+
 constexpr int kGetCert = vrnpb::USBFRAME::GETCERT;
 constexpr int kStatusGet = vrnpb::USBFRAME::STATUS_GET;
 
@@ -310,10 +320,12 @@ TEST_F(CertTest, CardAndGatewayFailures) {
 }
 
 // The PIN is settled before the port is opened: without VRNCLI_PIN and
-// without a terminal to ask on, the card is read but nothing is sent.
+// without a terminal to ask on, the card is read but nothing is sent. Nor is
+// anything sent, or the card offered a PIN, when the setting holds a line end.
 TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
   const std::string no_pin =
       "no smart card PIN: set VRNCLI_PIN, or run gen-cert on a terminal to be asked for it\n";
+  const std::string line_end = "smart card PIN refused: VRNCLI_PIN holds a line end (CR or LF)\n";
   struct {
     const char* name;
     std::string pin_setting;  // empty: VRNCLI_PIN unset
@@ -325,6 +337,9 @@ TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
       {"unset", "", "1234", no_pin, 0, "pkcs15-tool "},
       {"empty", "VRNCLI_PIN=", "", "", 2, "pkcs15-tool pkcs15-crypt "},
       {"blanks", "VRNCLI_PIN= 12 34 ", " 12 34 ", "", 2, "pkcs15-tool pkcs15-crypt "},
+      {"LF inside", "VRNCLI_PIN=12\n34", "12", line_end, 0, "pkcs15-tool "},
+      {"CR at the end", "VRNCLI_PIN=246810\r", "246810\r", line_end, 0, "pkcs15-tool "},
+      {"CR LF at the end", "VRNCLI_PIN=246810\r\n", "246810\r", line_end, 0, "pkcs15-tool "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,13 +351,22 @@ TEST_F(CertTest, PinComesFromTheSettingOrNothingIsSent) {
     env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
     Check({{{"gen-cert"}, "", c.err, c.err.empty() ? 0 : 1}});
     EXPECT_EQ(Requests(), c.requests);
-    std::string tools;
-    std::istringstream log(ReadFile(Path("tools.log")));
-    for (std::string line; std::getline(log, line);) {
-      if (line.starts_with("run ")) tools += line.substr(4) + " ";
-    }
-    EXPECT_EQ(tools, c.tools);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), c.tools);
   }
+}
+
+// Without VRNCLI_PIN and without a terminal, asking for the PIN would fail
+// with a message of its own: the card certificate's time is looked at first.
+TEST_F(CertTest, CardCertificateWithAMalformedTimeEndsGenCertBeforeThePin) {
+  std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+  env_.push_back("FAKE_OPENSC_MODE=badtime");
+  env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+  Check({{{"gen-cert"},
+          "",
+          "smart card certificate: notBefore is not a well-formed UTCTime or GeneralizedTime\n",
+          1}});
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
 }
 
 TEST_F(CertTest, BuiltKeyGoesIntoBothRequestsWhateverTheEnvironmentSays) {

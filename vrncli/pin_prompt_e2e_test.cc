@@ -23,15 +23,21 @@ constexpr char kPrompt[] = "Smart card PIN: ";
 
 TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
   if (!program_.launcher.empty()) GTEST_SKIP() << "the prompt is tested on the native program";
+  const std::string refused =
+      "smart card PIN refused: the PIN typed at the prompt holds a line end (CR or LF)\r\n";
   struct {
     const char* name;
     std::string keys;  // typed at the prompt; empty: SIGTERM is sent instead
-    int signal;        // 0: the program ends by itself, with status 0
+    int signal;        // 0: the program ends by itself, with status
+    int status;
+    std::string shown;  // on the terminal after the prompt
     std::size_t requests;
   } cases[] = {
-      {"PIN typed", "typed pin\r", 0, 2},
-      {"Ctrl-C", "\x03", SIGINT, 0},
-      {"SIGTERM", "", SIGTERM, 0},
+      {"PIN typed", "typed pin\r", 0, 0, "\r\n", 2},
+      // Ctrl-V makes the CR a character of the line instead of its end.
+      {"CR inside", "typed\x16\rpin\r", 0, 1, "\r\n" + refused, 0},
+      {"Ctrl-C", "\x03", SIGINT, 0, "\r\n", 0},
+      {"SIGTERM", "", SIGTERM, 0, "\r\n", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,16 +71,17 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
       EXPECT_TRUE(pty.Send(c.keys));
     }
     std::optional<int> status = child->Wait(seconds(10));
-    transcript += testsupport::ReadUntil(pty.master(), "\r\n", seconds(2));
+    transcript += testsupport::ReadUntil(pty.master(), c.shown, seconds(2));
 
     ASSERT_TRUE(status.has_value());
     if (c.signal == 0) {
-      EXPECT_EQ(testsupport::ExitStatus(status), 0);
+      EXPECT_EQ(testsupport::ExitStatus(status), c.status);
     } else {
       EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
     }
-    // Nothing of the PIN shows: the prompt, then the line end after it.
-    EXPECT_EQ(transcript, std::string(kPrompt) + "\r\n");
+    // Nothing of the PIN shows: the prompt, the line end after it, and any
+    // refusal.
+    EXPECT_EQ(transcript, kPrompt + c.shown);
     EXPECT_EQ(testsupport::TerminalSettings(slave), before);
     EXPECT_EQ(Requests(), c.requests);
     close(slave);

@@ -163,6 +163,28 @@ std::string WithTrailingBytes(const std::string& pem) {
   return result;
 }
 
+// The certificate of pem with a notBefore that is no time; its signature no
+// longer fits, which no reader of the card certificate checks.
+std::string WithGarbageNotBefore(const std::string& pem) {
+  BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(in, nullptr, nullptr, nullptr);
+  const std::string garbage = "17123123000xZ";
+  ASN1_TIME* time = ASN1_STRING_type_new(V_ASN1_UTCTIME);
+  ASN1_STRING_set(time, garbage.data(), static_cast<int>(garbage.size()));
+  X509_set1_notBefore(cert, time);
+  i2d_re_X509_tbs(cert, nullptr);  // so that the edited part is encoded anew
+  BIO* out = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(out, cert);
+  char* text = nullptr;
+  long text_len = BIO_get_mem_data(out, &text);
+  std::string result(text, static_cast<size_t>(text_len));
+  ASN1_TIME_free(time);
+  X509_free(cert);
+  BIO_free(in);
+  BIO_free(out);
+  return result;
+}
+
 std::string Megabytes(char c) { return std::string(3 << 20, c) + "\n"; }
 
 // pkcs15-tool --read-certificate ID | --read-public-key ID
@@ -190,6 +212,7 @@ int Tool(const std::vector<std::string>& args, const std::string& mode) {
   if (mode == "crlf") pem = WithCrLf(pem);
   if (mode == "headers") pem = WithHeaders(pem);
   if (mode == "trailing") pem = WithTrailingBytes(pem);
+  if (mode == "badtime" && args[0] == "--read-certificate") pem = WithGarbageNotBefore(pem);
   if (mode == "garbage")
     pem = "-----BEGIN " + type + "-----\nZ2FyYmFnZQ==\n-----END " + type + "-----\n";
   Out(pem);

@@ -1,35 +1,27 @@
 // The certificate exchange: GENCERT, the signer, SIGNCERT; and GETCERT.
-#include <openssl/asn1.h>
-
-#include <ctime>
-
 #include "vrnconfig/vrnusb/exchange.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 #include "vrnpb/accessors.h"
 #include "x509/common_name.h"
 #include "x509/der.h"
+#include "x509/validity.h"
 
 namespace vrnusb {
 using x509::Certificate;
 using x509::LastCommonName;
 using x509::ParseCertificate;
+using x509::StatedValidityYears;
+using x509::ValidityYears;
 
 namespace {
 
-// The calendar year of t as the certificate states it (UTC).
-std::uint32_t Year(const ASN1_TIME* t) {
-  std::tm tm{};
-  if (ASN1_TIME_to_tm(t, &tm) != 1) return 0;
-  return static_cast<std::uint32_t>(tm.tm_year + 1900);
-}
-
-vrnpb::GENCERT GencertFor(const X509& cert, std::uint32_t magic) {
+vrnpb::GENCERT GencertFor(const X509& cert, ValidityYears years, std::uint32_t magic) {
   vrnpb::GENCERT gencert;
   gencert.set_magickey(magic);
   gencert.set_certformat(0);
   gencert.set_issuer(LastCommonName(X509_get_issuer_name(&cert)));
-  gencert.set_startyear(Year(X509_get0_notBefore(&cert)));
-  gencert.set_endyear(Year(X509_get0_notAfter(&cert)));
+  gencert.set_startyear(years.start);
+  gencert.set_endyear(years.end);
   return gencert;
 }
 
@@ -44,11 +36,14 @@ vrn::Error MissingCertKey() {
 vrn::Error Client::GenerateCertificate(const Signer& signer, const X509& cert) const {
   // Checked before the port is opened, so nothing is sent without the key.
   if (!magic) return MissingCertKey();
+  // So is a certificate whose validity years cannot be read as it states them.
+  auto [years, yerr] = StatedValidityYears(cert);
+  if (yerr) return vrn::Error::New("certificate: " + yerr.text());
   Iface iface(reply_timeout);
   if (auto err = iface.Open(Dev)) return err;
 
   vrnpb::USBFRAME gen = NewRequest(vrnpb::USBFRAME_RequestMethod_GENCERT);
-  *gen.mutable_gencert() = GencertFor(cert, *magic);
+  *gen.mutable_gencert() = GencertFor(cert, years, *magic);
   auto [raw, err] = Exchange(iface, gen);
   if (err) return err;
   if (auto cerr = CheckResponse(raw, "GENCERT: ")) return cerr;

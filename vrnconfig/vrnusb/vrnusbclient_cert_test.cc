@@ -44,6 +44,29 @@ Certificate MakeCert(const std::vector<std::pair<std::string, std::string>>& iss
   return cert;
 }
 
+// A validity time exactly as a certificate may hold it, well formed or not.
+struct WrittenTime {
+  int type;  // V_ASN1_UTCTIME or V_ASN1_GENERALIZEDTIME
+  std::string text;
+};
+
+// A certificate of the issuer CA whose validity times hold these texts.
+Certificate WithTimes(const WrittenTime& from, const WrittenTime& to) {
+  Certificate cert = MakeCert({{"CN", "CA"}}, "Card", 2017, 2037);
+  auto written = [](const WrittenTime& time) {
+    ASN1_TIME* t = ASN1_STRING_type_new(time.type);
+    ASN1_STRING_set(t, time.text.data(), static_cast<int>(time.text.size()));
+    return t;
+  };
+  ASN1_TIME* not_before = written(from);
+  ASN1_TIME* not_after = written(to);
+  X509_set1_notBefore(cert.get(), not_before);
+  X509_set1_notAfter(cert.get(), not_after);
+  ASN1_TIME_free(not_before);
+  ASN1_TIME_free(not_after);
+  return cert;
+}
+
 std::string Der(const X509* cert) {
   unsigned char* der = nullptr;
   int len = i2d_X509(cert, &der);
@@ -206,6 +229,65 @@ TEST_F(CertTest, GencertCarriesIssuerAndYears) {
     EXPECT_EQ(bodies[before], Hex(Bytes("08 09 3A") + static_cast<char>(gencert.size()) + gencert));
     // The signature goes out unchanged (and stuffed on the wire).
     EXPECT_EQ(bodies[before + 1], "08 0A 4A 07 08 2A 12 03 7E 7D 01");
+  }
+}
+
+// The years as the times are written, with no conversion to UTC; a time that
+// is not well formed is refused before anything is sent.
+TEST_F(CertTest, GencertYearsAreThoseTheTimesState) {
+  constexpr int kUtc = V_ASN1_UTCTIME, kGen = V_ASN1_GENERALIZEDTIME;
+  const WrittenTime ordinary{kUtc, "370101000000Z"};
+  const std::string bad_start =
+      "certificate: notBefore is not a well-formed UTCTime or GeneralizedTime";
+  const std::string bad_end =
+      "certificate: notAfter is not a well-formed UTCTime or GeneralizedTime";
+  struct Case {
+    const char* name;
+    WrittenTime from, to;
+    std::uint32_t start_year, end_year;
+    std::string refusal;  // empty: GENCERT goes out with the years
+  } cases[] = {
+      {"UTCTime 19xx", {kUtc, "500101000000Z"}, {kUtc, "991231235959Z"}, 1950, 1999, ""},
+      {"UTCTime 20xx", {kUtc, "000101000000Z"}, {kUtc, "491231235959Z"}, 2000, 2049, ""},
+      {"GeneralizedTime", {kGen, "19491231235959Z"}, {kGen, "20500101000000Z"}, 1949, 2050, ""},
+      {"offsets, stated not UTC",
+       {kUtc, "1712312300-0500"},
+       {kUtc, "3801010030+0100"},
+       2017,
+       2038,
+       ""},
+      {"GeneralizedTime: local, fraction, offset in hours",
+       {kGen, "2017123123"},
+       {kGen, "20371231235959.999-05"},
+       2017,
+       2037,
+       ""},
+      {"leap day", {kUtc, "200229000000Z"}, {kGen, "20000229000000Z"}, 2020, 2000, ""},
+      {"non-digit", {kUtc, "17123123000xZ"}, ordinary, 0, 0, bad_start},
+      {"month 13", {kUtc, "171331235959Z"}, ordinary, 0, 0, bad_start},
+      {"no leap day in 2017", {kUtc, "170229000000Z"}, ordinary, 0, 0, bad_start},
+      {"hour 24", {kGen, "20171231240000Z"}, ordinary, 0, 0, bad_start},
+      {"truncated", {kUtc, "1712312359"}, ordinary, 0, 0, bad_start},
+      {"empty", {kUtc, ""}, ordinary, 0, 0, bad_start},
+      {"GeneralizedTime in a UTCTime", {kUtc, "20171231235959Z"}, ordinary, 0, 0, bad_start},
+      {"end only", ordinary, {kGen, "2037123123595"}, 0, 0, bad_end},
+  };
+  signer_.canned = Bytes("7E 7D 01");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t before = sim_->requests().size();
+    vrn::Error err = client_.GenerateCertificate(signer_, *WithTimes(c.from, c.to));
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(err.text(), c.refusal);
+      EXPECT_EQ(sim_->requests().size(), before);
+      continue;
+    }
+    EXPECT_EQ(err.text(), "SIGNCERT: ERROR_BAD_SIGNATURE");
+    std::vector<gatewaysim::Request> requests = sim_->requests();
+    EXPECT_EQ(requests.size(), before + 2);
+    if (requests.size() <= before) continue;
+    EXPECT_EQ(requests[before].frame.gencert().startyear(), c.start_year);
+    EXPECT_EQ(requests[before].frame.gencert().endyear(), c.end_year);
   }
 }
 
