@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/console_win32.h"
 #include "platform/terminal.h"
 #include "platform/win32_text.h"
 
@@ -45,11 +46,6 @@ class InterruptGuard {
 HANDLE OpenConsole(const wchar_t* name) {
   return CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                      nullptr, OPEN_EXISTING, 0, nullptr);
-}
-
-void Write(HANDLE out, std::wstring_view text) {
-  DWORD n = 0;
-  WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
 }
 
 // Wipes a buffer that held the secret.
@@ -98,6 +94,23 @@ Error ReadLine(HANDLE in, std::wstring* line) {
   return {};
 }
 
+// Shows the prompt on out and reads a line from in with echo off; the line
+// end after it shows however the read ended.
+Error Ask(HANDLE in, DWORD saved, HANDLE out, std::string_view prompt, std::wstring* line) {
+  ConsoleWriter screen(out);
+  Error err;
+  {
+    InterruptGuard guard(in, saved);
+    // Echo goes off before the prompt shows.
+    SetConsoleMode(in, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
+    (void)screen.Write(prompt);
+    err = ReadLine(in, line);
+    SetConsoleMode(in, saved);
+  }
+  (void)screen.Write("\r\n");
+  return err;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view prompt) {
@@ -112,16 +125,7 @@ Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view promp
   }
   std::wstring line;
   line.reserve(64);
-  Error err;
-  {
-    InterruptGuard guard(in, saved);
-    // Echo goes off before the prompt shows.
-    SetConsoleMode(in, (saved & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT);
-    Write(out, Widen(prompt));
-    err = ReadLine(in, &line);
-    SetConsoleMode(in, saved);
-  }
-  Write(out, L"\r\n");
+  Error err = Ask(in, saved, out, prompt, &line);
   CloseHandle(out);
   CloseHandle(in);
   std::string secret = err ? std::string() : Narrow(line);

@@ -18,12 +18,13 @@ namespace testsupport {
 // What one of the child's standard descriptors is.
 struct Stdio {
   enum Kind {
-    kInherit,  // this process's own
-    kPipe,     // a pipe to this process
-    kClosed,   // no descriptor at all
-    kBroken,   // a pipe whose read end is closed
-    kFile,     // path, opened for reading and writing
-    kSameAs,   // the child's descriptor fd, once set up
+    kInherit,   // this process's own
+    kPipe,      // a pipe to this process
+    kClosed,    // no descriptor at all
+    kBroken,    // a pipe whose read end is closed
+    kFile,      // path, opened for reading and writing
+    kTerminal,  // path, a terminal opened as kFile, never the controlling one
+    kSameAs,    // the child's descriptor fd, once set up
   };
   Kind kind = kInherit;
   std::string path;
@@ -31,6 +32,7 @@ struct Stdio {
 
   static Stdio Of(Kind kind) { return {kind, "", -1}; }
   static Stdio File(std::string path) { return {kFile, std::move(path), -1}; }
+  static Stdio Terminal(std::string path) { return {kTerminal, std::move(path), -1}; }
   static Stdio SameAs(int fd) { return {kSameAs, "", fd}; }
 };
 

@@ -48,8 +48,9 @@ class Plumbing {
       // Closed before the child starts, so that its very first write fails.
       if (s.kind == Stdio::kBroken) Close(ends[target]);
       posix_spawn_file_actions_adddup2(&actions_, child_ends[target], target);
-    } else if (s.kind == Stdio::kFile) {
-      posix_spawn_file_actions_addopen(&actions_, target, s.path.c_str(), O_RDWR, 0);
+    } else if (s.kind == Stdio::kFile || s.kind == Stdio::kTerminal) {
+      const int flags = s.kind == Stdio::kTerminal ? O_RDWR | O_NOCTTY : O_RDWR;
+      posix_spawn_file_actions_addopen(&actions_, target, s.path.c_str(), flags, 0);
     } else if (s.kind == Stdio::kClosed) {
       posix_spawn_file_actions_addclose(&actions_, target);
     } else if (s.kind == Stdio::kSameAs) {

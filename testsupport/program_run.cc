@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "testsupport/child.h"
+#include "testsupport/pty_pair.h"
 
 namespace testsupport {
 namespace {
@@ -20,6 +21,7 @@ Stdio StdoutOf(Stdout kind) {
     case Stdout::kClosed:
       return Stdio::Of(Stdio::kClosed);
     case Stdout::kCaptured:
+    case Stdout::kTerminal:
       break;
   }
   return Stdio::Of(Stdio::kPipe);
@@ -32,6 +34,17 @@ std::vector<std::string> Words(const char* name) {
   std::istringstream in(value == nullptr ? "" : value);
   for (std::string word; in >> word;) words.push_back(word);
   return words;
+}
+
+// Puts the child's standard output and standard error on terminal, a new
+// pseudo-terminal.
+vrn::Error OnTerminal(PtyPair* terminal, ChildOptions* opts) {
+  auto [pty, err] = PtyPair::Open();
+  if (err) return err;
+  *terminal = std::move(pty);
+  opts->out = Stdio::Terminal(terminal->slave_path());
+  opts->err = Stdio::SameAs(1);
+  return {};
 }
 
 }  // namespace
@@ -66,13 +79,25 @@ Ran Run(const Program& program, const std::vector<std::string>& args, const RunO
   child_opts.new_session = true;
 
   Ran ran;
+  PtyPair terminal;
+  if (opts.stdout_kind == Stdout::kTerminal) {
+    if (vrn::Error err = OnTerminal(&terminal, &child_opts)) {
+      ran.err = err.text();
+      return ran;
+    }
+  }
   auto [child, err] = Child::Start(child_opts);
   if (err) {
     ran.err = err.text();
     return ran;
   }
   const auto start = std::chrono::steady_clock::now();
-  child->Drain(&ran.out, &ran.err, kRunLimit);
+  if (opts.stdout_kind == Stdout::kTerminal) {
+    ran.out =
+        terminal.ReadUntilClosed(static_cast<int>(std::chrono::milliseconds(kRunLimit).count()));
+  } else {
+    child->Drain(&ran.out, &ran.err, kRunLimit);
+  }
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       kRunLimit - (std::chrono::steady_clock::now() - start));
   std::optional<int> status = child->Wait(std::max(left, std::chrono::milliseconds(0)));

@@ -36,6 +36,10 @@ enum class Stdout {
   kCaptured,
   kBroken,  // a pipe whose read end is closed
   kClosed,  // no descriptor 1 at all
+  // Standard output and standard error on one pseudo-terminal, which is not
+  // the controlling one: Ran.out gets all that was written to it (see
+  // ShownText), Ran.err nothing.
+  kTerminal,
 };
 
 struct RunOptions {

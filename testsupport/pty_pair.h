@@ -35,6 +35,10 @@ class PtyPair {
   std::string Receive(std::size_t count, int wait_ms = 2000);
   // Everything the slave's writer wrote that arrives within wait_ms.
   std::string Drain(int wait_ms);
+  // Everything written to the slave until the last process that has it open
+  // closes it, or what came before wait_ms ran out. Only once the slave is
+  // open elsewhere: before, the master reads as hung up.
+  std::string ReadUntilClosed(int wait_ms);
 
   // Closes the master and a held slave: the slave's next read fails.
   void HangUp();
@@ -46,6 +50,12 @@ class PtyPair {
   int slave_ = -1;
   std::string slave_path_;
 };
+
+// The text that drawing on a terminal shows, for output drawn line by line
+// from the start of an empty screen: carriage returns dropped, a move of the
+// cursor to the right (Wine's console draws blanks so) as that many spaces,
+// every other control sequence dropped.
+std::string ShownText(std::string_view drawn);
 
 // The settings of the terminal open as fd, as text, for comparisons; on a
 // pseudo-terminal the master gives those of its slave.

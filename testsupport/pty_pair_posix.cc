@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <utility>
@@ -93,6 +94,25 @@ std::string PtyPair::Drain(int wait_ms) {
   return got;
 }
 
+std::string PtyPair::ReadUntilClosed(int wait_ms) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{master_, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[4096];
+    ssize_t n = read(master_, buf, sizeof(buf));
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;  // EIO: no process has the slave open any more
+    }
+  }
+  return got;
+}
+
 void PtyPair::HangUp() {
   for (int* fd : {&master_, &slave_}) {
     if (*fd >= 0) close(*fd);
@@ -103,6 +123,31 @@ void PtyPair::HangUp() {
 bool PtyPair::WaitFor(short events, int wait_ms) {
   pollfd p{master_, events, 0};
   return poll(&p, 1, wait_ms) > 0 && (p.revents & events) != 0;
+}
+
+std::string ShownText(std::string_view drawn) {
+  std::string shown;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i] == '\r') continue;
+    if (drawn[i] != '\x1b') {
+      shown.push_back(drawn[i]);
+      continue;
+    }
+    if (i + 1 < drawn.size() && drawn[i + 1] != '[') {
+      ++i;  // a two-byte sequence
+      continue;
+    }
+    // A control sequence: ESC [, parameters and intermediates, a final byte.
+    std::size_t end = i + 2;
+    while (end < drawn.size() && (drawn[end] < 0x40 || drawn[end] > 0x7E)) ++end;
+    if (end < drawn.size() && drawn[end] == 'C') {
+      std::size_t count = 1;
+      std::from_chars(drawn.data() + i + 2, drawn.data() + end, count);
+      shown.append(count, ' ');
+    }
+    i = end;
+  }
+  return shown;
 }
 
 std::string TerminalSettings(int fd) {

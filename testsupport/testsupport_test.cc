@@ -6,6 +6,7 @@
 
 #include "testsupport/files.h"
 #include "testsupport/program_run.h"
+#include "testsupport/pty_pair.h"
 #include "testsupport/temp_dir.h"
 
 namespace testsupport {
@@ -29,6 +30,15 @@ TEST(TempDirTest, GoesWithEverythingInIt) {
 
   auto [none, err] = TempDir::Create("x", "/nonexistent");
   EXPECT_EQ(err.text(), "mkdtemp /nonexistent/x-XXXXXX: No such file or directory");
+}
+
+// Wine's console draws blanks as cursor moves and hides the cursor while it
+// draws; a native program's text arrives as written, its LF as CR LF.
+TEST(ShownTextTest, ReadsBackWhatTheTerminalShows) {
+  EXPECT_EQ(ShownText("link code: \xC3\xA9\r\n"), "link code: \xC3\xA9\n");
+  EXPECT_EQ(ShownText("\x1b[?25lE\x1b[?25h\x1b[?25lrr\x1b[K\x1b[1Ca\x1b[K\x1b[3Cb\x1b[Cc\r\r\n"),
+            "Err a   b c\n");
+  EXPECT_EQ(ShownText("a\x1b=b\x1b["), "ab");  // a two-byte sequence; one cut off
 }
 
 // A launcher gets the program's path and the arguments; the program's own

@@ -24,15 +24,13 @@ DecodedRune DecodeMultiByte(std::string_view s, unsigned char b0) {
   } else {
     return {};
   }
-  if (s.size() < size) return {};
-  auto b1 = static_cast<unsigned char>(s[1]);
-  if (b1 < lo || b1 > hi) return {};
-  r = (r << 6) | (b1 & 0x3F);
-  for (std::size_t i = 2; i < size; ++i) {
+  const std::size_t present = s.size() < size ? s.size() : size;
+  for (std::size_t i = 1; i < present; ++i) {
     auto b = static_cast<unsigned char>(s[i]);
-    if (!IsContinuation(b)) return {};
+    if (i == 1 ? b < lo || b > hi : !IsContinuation(b)) return {};
     r = (r << 6) | (b & 0x3F);
   }
+  if (present < size) return {.incomplete = true};
   return {r, size, true};
 }
 

@@ -15,6 +15,9 @@ struct DecodedRune {
   char32_t rune = kReplacementChar;
   std::size_t size = 1;  // bytes used; 1 for a byte that begins no valid sequence
   bool valid = false;
+  // s ended inside a sequence that is well-formed as far as it goes: more
+  // bytes may complete it. Such a start still counts as one invalid unit.
+  bool incomplete = false;
 };
 
 // Decodes the UTF-8 sequence at the start of s, which must not be empty.

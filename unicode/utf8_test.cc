@@ -36,6 +36,34 @@ TEST(DecodeRune, AcceptsWellFormedAndRejectsOneByteAtATime) {
   }
 }
 
+TEST(DecodeRune, TellsASequenceCutShortFromABrokenOne) {
+  struct Case {
+    std::string bytes;
+    bool incomplete;
+  };
+  const Case cases[] = {
+      {"\xC3", true},          // two-byte sequence, first byte
+      {"\xE2\x82", true},      // three-byte sequence, two bytes
+      {"\xF0\x9F\x98", true},  // four-byte sequence, three bytes
+      {"\xF4\x8F", true},      // the highest range, so far in it
+      {"\xC3\xA9", false},     // whole
+      {"\xC0", false},         // would be overlong whatever follows
+      {"\xE0\x80", false},     // overlong already
+      {"\xED\xA0", false},     // a surrogate already
+      {"\xF4\x90", false},     // above U+10FFFF already
+      {"\xE2\x82z", false},    // broken by an ASCII byte
+      {"\x80", false},         // stray continuation byte
+  };
+  for (const Case& c : cases) {
+    DecodedRune d = DecodeRune(c.bytes);
+    EXPECT_EQ(d.incomplete, c.incomplete) << c.bytes;
+    // Until more bytes come, the start is one invalid unit like any other.
+    if (d.incomplete) {
+      EXPECT_TRUE(!d.valid && d.size == 1 && d.rune == kReplacementChar) << c.bytes;
+    }
+  }
+}
+
 TEST(AppendRune, EncodesWhatDecodeRuneReads) {
   for (char32_t r : {0x00u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
     std::string bytes;

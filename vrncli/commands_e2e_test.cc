@@ -224,6 +224,26 @@ TEST_F(StatusTest, LinkCodeRecordOfAbsentAndSpecialFields) {
   });
 }
 
+// On a terminal the text reads as the characters it holds. Under Wine the
+// terminal is a Windows console's, whose drawing ShownText reads back; the
+// characters are all in the BMP, as Wine's console shows others as U+FFFD.
+TEST_F(StatusTest, TextOnATerminalReadsAsItself) {
+  vrnpb::STATUS status = gatewaysim::DefaultStatus();
+  status.set_linkcode("é€-Жω");
+  status.set_serialnumber("SNü");
+  sim_->set_status(status);
+  Ran code = Run({"get-link-code"}, Stdout::kTerminal);
+  EXPECT_EQ(testsupport::ShownText(code.out),
+            "link code: é€-Жω\nexpiration (minutes): 15\nserial number: SNü\n")
+      << code.out;
+  EXPECT_EQ(code.status, 0);
+
+  Ran missing = Run({"post-file", "données.bin", "r"}, Stdout::kTerminal);
+  EXPECT_EQ(testsupport::ShownText(missing.out), platform_.NoSuchFile("données.bin") + "\n")
+      << missing.out;
+  EXPECT_EQ(missing.status, 1);
+}
+
 // Fields unknown to the schema travel from the gateway as they were sent and
 // show in the text form only: a varint sent in two bytes (85 00), a group
 // whose inner key is padded, and texts with characters that are not printable.

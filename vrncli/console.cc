@@ -6,7 +6,7 @@
 
 namespace vrncli {
 
-vrn::Error ConsoleWriter::Write(std::string_view data) {
+vrn::Error StreamWriter::Write(std::string_view data) {
   if (std::fwrite(data.data(), 1, data.size(), stream_) != data.size() ||
       std::fflush(stream_) != 0) {
     return vrn::Error::New(std::string("write: ") + std::strerror(errno));

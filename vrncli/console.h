@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "platform/error.h"
@@ -14,11 +15,17 @@ namespace vrncli {
 // a closed pipe fail with an error instead of ending the process by a signal.
 void SetUpConsole();
 
+// The writer of stream, standard output or standard error. To a pipe or a
+// file it writes the bytes as given on every platform; on Windows a console
+// gets them as the characters they encode, since it would show the bytes in
+// its code page.
+std::unique_ptr<vrn::Writer> StandardWriter(std::FILE* stream);
+
 // Writes to a C stream and flushes, so that the order of lines across the
 // two streams is the order in which they were written.
-class ConsoleWriter : public vrn::Writer {
+class StreamWriter : public vrn::Writer {
  public:
-  explicit ConsoleWriter(std::FILE* stream) : stream_(stream) {}
+  explicit StreamWriter(std::FILE* stream) : stream_(stream) {}
   vrn::Error Write(std::string_view data) override;
 
  private:

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 
 int main(int argc, char** argv) {
   vrncli::SetUpConsole();
-  vrncli::ConsoleWriter out(stdout);
-  vrncli::ConsoleWriter err(stderr);
-  return vrncli::Main(std::vector<std::string>(argv, argv + argc), vrncli::kBuildCertKey, out, err);
+  std::unique_ptr<vrn::Writer> out = vrncli::StandardWriter(stdout);
+  std::unique_ptr<vrn::Writer> err = vrncli::StandardWriter(stderr);
+  return vrncli::Main(std::vector<std::string>(argv, argv + argc), vrncli::kBuildCertKey, *out,
+                      *err);
 }

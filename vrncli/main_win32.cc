@@ -3,6 +3,7 @@
 // ones (built with -municode) reach the program unchanged, as UTF-8 like
 // every other text it handles.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 0; i < argc; ++i) args.push_back(vrn::Narrow(argv[i]));
   vrncli::SetUpConsole();
-  vrncli::ConsoleWriter out(stdout);
-  vrncli::ConsoleWriter err(stderr);
-  return vrncli::Main(args, vrncli::kBuildCertKey, out, err);
+  std::unique_ptr<vrn::Writer> out = vrncli::StandardWriter(stdout);
+  std::unique_ptr<vrn::Writer> err = vrncli::StandardWriter(stderr);
+  return vrncli::Main(args, vrncli::kBuildCertKey, *out, *err);
 }
