@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/bytes.h"
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 #include "vrnpb/codec.h"
 #include "vrnpb/render_testing.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrncli::e2e {
 namespace {
@@ -26,7 +26,8 @@ namespace {
 using ConfigTest = GatewayE2ETest;
 using StatusTest = GatewayE2ETest;
 using FileTest = GatewayE2ETest;
-using vrnpb::testing::Bytes;
+using testsupport::BytePattern;
+using testsupport::Bytes;
 
 // The sample configuration of the rendering tests as a JSON line and as text.
 const std::string kSampleJSONLine = vrnpb::testing::SampleConfigJSON();
@@ -332,17 +333,10 @@ TEST_F(StatusTest, OnlyGetConfigAsJSONReportsAFailedWriteToStandardOutput) {
   }
 }
 
-std::string Bytes(std::size_t n) {
-  std::string data(n, '\0');
-  // Frame flags and escapes included, so that stuffing is exercised too.
-  for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 7 + i / 256) % 256);
-  return data;
-}
-
 TEST_F(FileTest, UploadAndDownloadRoundTripByteForByte) {
   for (std::size_t size : {0u, 1u, 2048u, 5000u}) {
     SCOPED_TRACE("size " + std::to_string(size));
-    const std::string data = Bytes(size);
+    const std::string data = BytePattern(size);
     const std::string n = std::to_string(size);
     WriteFile(Path("up.bin"), data);
     Check({

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testsupport/bytes.h"
 #include "vrnpb/accessors.h"
 #include "vrnpb/codec.h"
 #include "vrnpb/enums.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrnpb {
 namespace {
 
-using testing::Bytes;
-using testing::Hex;
+using testsupport::Bytes;
+using testsupport::Hex;
 
 std::vector<std::string> List(const StringList& list) { return {list.begin(), list.end()}; }
 

@@ -9,23 +9,20 @@
 
 #include <filesystem>
 
+#include "testsupport/bytes.h"
 #include "testsupport/files.h"
 #include "testsupport/temp_dir_test.h"
 
 namespace opensc {
 namespace {
 
+using testsupport::Bytes;
+using testsupport::Hex;
+
 constexpr char kPin[] = "4711";
 const std::string kToolArgsLog = "run pkcs15-tool\narg --read-certificate\narg 10\nstdin \n";
 const std::string kCryptArgsLog =
     "run pkcs15-crypt\narg -s\narg -k\narg 10\narg -R\narg -f\narg rs\narg --pin\narg -\n";
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
-  return out;
-}
 
 std::string Repeat(std::string_view hex, int times) {
   std::string out;
@@ -166,7 +163,7 @@ TEST_F(OpenSCTest, EmptyPinIsAnEmptyFirstLine) {
   cfg_.pin = "";
   auto [sig, err] = Sign("\x01\x02");
   EXPECT_FALSE(err) << err.text();
-  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata 0102\n");
+  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata 01 02\n");
 }
 
 TEST_F(OpenSCTest, SignFailures) {
@@ -221,7 +218,7 @@ TEST_F(OpenSCTest, RawOutputBecomesMinimalDer) {
     setenv("FAKE_OPENSC_OUTPUT_HEX", c.output_hex.c_str(), 1);
     auto [sig, err] = Sign("digest");
     EXPECT_FALSE(err) << c.name << ": " << err.text();
-    EXPECT_EQ(Hex(sig), c.want_hex) << c.name;
+    EXPECT_EQ(Hex(sig), Hex(Bytes(c.want_hex))) << c.name;
   }
 }
 
