@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -29,7 +28,6 @@ struct Simulator::State {
   }
 
   mutable std::mutex mu;
-  mutable std::condition_variable received;
   Gateway gateway;
   std::vector<Request> requests;
   std::vector<Fault> faults;
@@ -164,7 +162,6 @@ Wire Answer(Simulator::State* s, std::string body, ExchangeTiming* timing) {
   std::optional<Fault> fault = TakeFault(&s->faults, req);
   Wire wire = fault ? Apply(*fault, req, &reply) : Wire{Frame(reply)};
   s->requests.push_back(std::move(req));
-  s->received.notify_all();
   return wire;
 }
 
@@ -299,11 +296,6 @@ void Simulator::ClearFaults() {
 std::vector<Request> Simulator::requests() const {
   std::lock_guard lock(state_->mu);
   return state_->requests;
-}
-
-bool Simulator::WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(state_->mu);
-  return state_->received.wait_for(lock, timeout, [&] { return state_->requests.size() >= n; });
 }
 
 vrnpb::CONFIG Simulator::config() const {

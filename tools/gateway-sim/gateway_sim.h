@@ -145,8 +145,6 @@ class Simulator {
 
   // Every request received so far, in order.
   std::vector<Request> requests() const;
-  // Waits until at least n requests have been received; false on timeout.
-  bool WaitForRequests(std::size_t n, std::chrono::milliseconds timeout) const;
 
   // The configuration store.
   vrnpb::CONFIG config() const;
