@@ -66,11 +66,12 @@ vrn::Result<vrnusb::Certificate> GatewayCertificate() {
   return {std::move(cert), {}};
 }
 
-// The anchors: the certificates of the PEM file at path, or else the card's.
-vrn::Result<TrustPool> Roots(const std::string& path) {
+// The anchors: the certificates of the PEM file at path, or else the card's
+// (the signer writes its failure line to diagnostics).
+vrn::Result<TrustPool> Roots(const std::string& path, vrn::Writer& diagnostics) {
   TrustPool roots;
   if (path.empty()) {
-    vrnusb::Certificate card = openSC.Certificate();
+    vrnusb::Certificate card = openSC.Certificate(diagnostics);
     if (!card) return {std::move(roots), NoCardCertificate()};
     roots.Add(std::move(card));
     return {std::move(roots), {}};
@@ -85,10 +86,10 @@ vrn::Result<TrustPool> Roots(const std::string& path) {
 
 }  // namespace
 
-vrn::Error genCert() {
+vrn::Error genCert(vrn::Writer& diagnostics) {
   // A build without the key cannot provision: the card is not even read.
   if (!client.magic) return vrnusb::MissingCertKey();
-  vrnusb::Certificate card = openSC.Certificate();
+  vrnusb::Certificate card = openSC.Certificate(diagnostics);
   if (!card) return NoCardCertificate();
   // Settled before the port is opened: without a PIN nothing is sent.
   opensc::OpenSC signer = openSC;
@@ -103,7 +104,7 @@ vrn::Error getCert(vrn::Writer& out) {
 }
 
 vrn::Error validateCert(const cliapp::Context& ctx) {
-  auto [roots, rerr] = Roots(ctx.String("cert"));
+  auto [roots, rerr] = Roots(ctx.String("cert"), ctx.err());
   if (rerr) return rerr;
   auto [cert, cerr] = GatewayCertificate();
   if (cerr) return cerr;

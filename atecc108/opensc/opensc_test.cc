@@ -51,7 +51,6 @@ class OpenSCTest : public testsupport::TempDirTest {
     cfg_.key_id = "10";
     cfg_.label = "vrnmfg";
     cfg_.pin = kPin;
-    cfg_.diagnostics = &diag_;
   }
   static void Mode(const char* mode) { setenv("FAKE_OPENSC_MODE", mode, 1); }
 
@@ -67,7 +66,7 @@ class OpenSCTest : public testsupport::TempDirTest {
 };
 
 TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
-  vrnusb::Certificate cert = cfg_.Certificate();
+  vrnusb::Certificate cert = cfg_.Certificate(diag_);
   ASSERT_NE(cert, nullptr);
   EXPECT_EQ(X509_cmp(cert.get(), CardCertificateFromFile().get()), 0);
   EXPECT_EQ(diag_.text(), "");
@@ -76,11 +75,21 @@ TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
 
 TEST_F(OpenSCTest, PublicIsTheKeyOfTheCardCertificate) {
   cfg_.key_id = "0x01 two";  // passed on unchanged, unchecked
-  vrnusb::PublicKey key = cfg_.Public();
+  vrnusb::PublicKey key = cfg_.Public(diag_);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
   EXPECT_EQ(Log(), "run pkcs15-tool\narg --read-public-key\narg 0x01 two\nstdin \n");
   EXPECT_EQ(diag_.text(), "");
+}
+
+// The form that the Signer interface gives has no writer for its line.
+TEST_F(OpenSCTest, SignerInterfacePublicIsTheSameKeyOrNull) {
+  const vrnusb::Signer& signer = cfg_;
+  vrnusb::PublicKey key = signer.Public();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
+  Mode("exit1");
+  EXPECT_EQ(signer.Public(), nullptr);
 }
 
 TEST_F(OpenSCTest, ToolOutputsAndFailures) {
@@ -108,7 +117,7 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
   for (const Case& c : cases) {
     Mode(c.mode);
     diag_ = vrn::StringWriter();
-    bool got = c.op == kPublic ? cfg_.Public() != nullptr : cfg_.Certificate() != nullptr;
+    bool got = c.op == kPublic ? cfg_.Public(diag_) != nullptr : cfg_.Certificate(diag_) != nullptr;
     EXPECT_EQ(diag_.text(), c.want_line) << c.mode << " " << c.op;
     EXPECT_EQ(got, c.want_line.empty()) << c.mode << " " << c.op;
   }
@@ -116,14 +125,13 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
 
 TEST_F(OpenSCTest, ToolNotAtItsPath) {
   cfg_.pgm_tool = "/nonexistent/OpenSC/pkcs15-tool";
-  EXPECT_EQ(cfg_.Certificate(), nullptr);
+  EXPECT_EQ(cfg_.Certificate(diag_), nullptr);
   EXPECT_EQ(diag_.text(), "err:  exec: \"/nonexistent/OpenSC/pkcs15-tool\": file does not exist\n");
 
   // The Windows default names no directory of this system: it is not searched.
   OpenSC windows = WindowsOpenSC();
-  windows.diagnostics = &diag_;
   diag_ = vrn::StringWriter();
-  EXPECT_EQ(windows.Public(), nullptr);
+  EXPECT_EQ(windows.Public(diag_), nullptr);
   EXPECT_EQ(
       diag_.text(),
       R"(err:  exec: "\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-tool.exe": )"
@@ -259,8 +267,7 @@ TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndNoPin) {
   EXPECT_EQ(missing.pin, std::nullopt);
 
   vrn::StringWriter diag;
-  missing.diagnostics = &diag;
-  EXPECT_EQ(missing.Certificate(), nullptr);
+  EXPECT_EQ(missing.Certificate(diag), nullptr);
   EXPECT_EQ(diag.text(), "err:  exec: \"pkcs15-tool\": file does not exist\n");
 }
 
