@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/case_table.h"
+
 namespace cliapp {
 namespace {
 
@@ -141,25 +143,16 @@ const char kHelpHelp[] =
 
 const std::string kIncorrect = "Incorrect Usage.\n\n";
 
-struct RunCase {
-  std::vector<std::string> args;  // after the program path
-  std::string out;
-  std::string err;
-  int status;
-};
-
-void Check(const std::string& program, const std::vector<RunCase>& cases) {
-  App app = TestApp();
-  for (const RunCase& c : cases) {
-    std::vector<std::string> args{program};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    SCOPED_TRACE("args: " + Joined(c.args));
+// Runs each case, its arguments after program as the program's path.
+void Check(const std::string& program, const std::vector<testsupport::Case>& cases) {
+  const App app = TestApp();
+  testsupport::Check(cases, [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
     vrn::StringWriter out, err;
-    int status = cliapp::Run(app, args, out, err);
-    EXPECT_EQ(out.text(), c.out);
-    EXPECT_EQ(err.text(), c.err);
-    EXPECT_EQ(status, c.status);
-  }
+    int status = cliapp::Run(app, argv, out, err);
+    return testsupport::Ran{out.text(), err.text(), status};
+  });
 }
 
 TEST(RunTest, GlobalLevel) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/process.h"
+#include "testsupport/bytes.h"
 #include "testsupport/child.h"
 #include "testsupport/files.h"
 #include "testsupport/temp_dir_test.h"
@@ -70,13 +71,6 @@ bool ActAsChildIfAsked() {
 
 [[maybe_unused]] const bool kIsChild = ActAsChildIfAsked();
 
-// Megabytes of varied bytes, so that a lost or reordered piece shows.
-std::string Pattern(size_t size) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 4096) & 0xFF);
-  return s;
-}
-
 class ProcessTest : public testsupport::TempDirTest {
  protected:
   // A deadlock fails the test instead of hanging it.
@@ -104,7 +98,7 @@ class ProcessTest : public testsupport::TempDirTest {
 };
 
 TEST_F(ProcessTest, MegabytesBothWaysDoNotDeadlock) {
-  std::string input = Pattern(6 << 20);
+  std::string input = testsupport::BytePattern(6 << 20);
   auto [out, err] = RunChild("echo", {}, input);
   ASSERT_FALSE(err) << err.text();
   EXPECT_EQ(out.size(), input.size());
@@ -118,7 +112,7 @@ TEST_F(ProcessTest, EmptyInputIsEndOfInputAtOnce) {
 }
 
 TEST_F(ProcessTest, ChildThatReadsNoInputIsNoFailure) {
-  auto [out, err] = RunChild("noread", {}, Pattern(8 << 20));
+  auto [out, err] = RunChild("noread", {}, testsupport::BytePattern(8 << 20));
   EXPECT_FALSE(err) << err.text();
   EXPECT_EQ(out, "bye");
   sigset_t pending;

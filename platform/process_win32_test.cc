@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "testsupport/bytes.h"
 
 namespace vrn {
 namespace {
@@ -63,9 +64,7 @@ TEST(ProcessWin32Test, ArgumentsArriveIntact) {
 
 TEST(ProcessWin32Test, FeedsInputAndCollectsOutputByteForByte) {
   // More than the pipes hold in either direction, every byte value included.
-  std::string input;
-  for (int i = 0; i < 3 * 65536 + 17; ++i) input += static_cast<char>(i * 7 % 256);
-  input += "\r\n\n\r";
+  const std::string input = testsupport::BytePattern(3 * 65536 + 17) + "\r\n\n\r";
 
   auto [out, err] = RunProgram(EchoArgs(), {"stdin"}, input);
   ASSERT_FALSE(err) << err.text();

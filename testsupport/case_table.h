@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testsupport/program_run.h"
+#include "testsupport/ran.h"
 
 namespace testsupport {
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/ran.h"
+
 namespace testsupport {
 
 // The program under test and how to start it: directly, or through a
@@ -25,12 +27,6 @@ struct Program {
 // that the launcher gets too.
 Program ProgramUnderTest(const std::string& built_path,
                          const char* path_setting = "VRN_TEST_PROGRAM");
-
-struct Ran {
-  std::string out;
-  std::string err;
-  int status = -1;  // the exit status; -1 when the program died by a signal
-};
 
 enum class Stdout {
   kCaptured,

@@ -27,6 +27,4 @@ bool IsPrintable(char32_t r) { return InRanges(kPrintableRanges, r); }
 
 bool IsWhiteSpace(char32_t r) { return InRanges(kWhiteSpaceRanges, r); }
 
-std::string_view UnicodeVersion() { return kTablesVersion; }
-
 }  // namespace vrn

@@ -2,8 +2,6 @@
 // tables generated at build time out of the Unicode Character Database.
 #pragma once
 
-#include <string_view>
-
 namespace vrn {
 
 // Printable: the general categories L, M, N, P and S, and the blank U+0020.
@@ -14,8 +12,5 @@ bool IsPrintable(char32_t r);
 // The White_Space property: TAB, LF, VT, FF, CR, the blank, NEL, the no-break
 // and other Unicode spaces, and the line and paragraph separators.
 bool IsWhiteSpace(char32_t r);
-
-// The version of the Unicode Character Database the tables come from.
-std::string_view UnicodeVersion();
 
 }  // namespace vrn

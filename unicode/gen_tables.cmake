@@ -91,7 +91,6 @@ endif()
 
 file(WRITE "${OUT}.tmp"
 "// Generated from the Unicode Character Database ${version}; do not edit.
-constexpr char kTablesVersion[] = \"${version}\";
 constexpr CodeRange kPrintableRanges[] = {
 ${printable}};
 constexpr CodeRange kWhiteSpaceRanges[] = {

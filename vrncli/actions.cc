@@ -30,8 +30,11 @@ cliapp::Outcome updateAppAction(const cliapp::Context& ctx) { return Outcome(upd
 
 cliapp::Outcome getLinkCodeAction(const cliapp::Context& ctx) { return Outcome(getLinkCode(ctx)); }
 
-// The body takes no run context: gen-cert has neither flags nor arguments.
-cliapp::Outcome generateCertificate(const cliapp::Context&) { return Outcome(genCert()); }
+// The body takes the error writer alone, for the signer's line: gen-cert has
+// neither flags nor arguments.
+cliapp::Outcome generateCertificate(const cliapp::Context& ctx) {
+  return Outcome(genCert(ctx.err()));
+}
 
 cliapp::Outcome getCertificate(const cliapp::Context& ctx) { return Outcome(getCert(ctx.out())); }
 

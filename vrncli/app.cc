@@ -92,7 +92,7 @@ int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> cert
   // ends the command like any other failure. What held the memory is freed
   // by the time the message is written.
   try {
-    StartUp(certKey, err);
+    StartUp(certKey);
     return cliapp::Run(NewApp(), args, out, err);
   } catch (const std::bad_alloc&) {
     (void)err.Write("out of memory\n");

@@ -44,12 +44,12 @@ TEST(BeforeTest, WritesThroughTheApplicationsWriters) {
   }
 }
 
-TEST(StartUpTest, SignerWritesItsFailureLineToTheGivenWriter) {
+TEST(GenCertTest, SignerWritesItsFailureLineToTheGivenWriter) {
   vrn::StringWriter err;
-  StartUp(42, err);
+  StartUp(42);
   openSC.pgm_tool = "/nonexistent/pkcs15-tool";
 
-  EXPECT_EQ(genCert().text(), "Unable to retrieve certificate for Smart Card");
+  EXPECT_EQ(genCert(err).text(), "Unable to retrieve certificate for Smart Card");
   EXPECT_EQ(err.text(), "err:  exec: \"/nonexistent/pkcs15-tool\": file does not exist\n");
 }
 

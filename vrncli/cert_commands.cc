@@ -85,11 +85,12 @@ vrn::Result<x509::Certificate> GatewayCertificate() {
   return {std::move(cert), {}};
 }
 
-// The anchors: the certificates of the PEM file at path, or else the card's.
-vrn::Result<TrustPool> Roots(const std::string& path) {
+// The anchors: the certificates of the PEM file at path, or else the card's
+// (the signer writes its failure line to diagnostics).
+vrn::Result<TrustPool> Roots(const std::string& path, vrn::Writer& diagnostics) {
   TrustPool roots;
   if (path.empty()) {
-    x509::Certificate card = openSC.Certificate();
+    x509::Certificate card = openSC.Certificate(diagnostics);
     if (!card) return {std::move(roots), NoCardCertificate()};
     roots.Add(std::move(card));
     return {std::move(roots), {}};
@@ -104,10 +105,10 @@ vrn::Result<TrustPool> Roots(const std::string& path) {
 
 }  // namespace
 
-vrn::Error genCert() {
+vrn::Error genCert(vrn::Writer& diagnostics) {
   // A build without the key cannot provision: the card is not even read.
   if (!client.magic) return vrnusb::MissingCertKey();
-  x509::Certificate card = openSC.Certificate();
+  x509::Certificate card = openSC.Certificate(diagnostics);
   if (!card) return NoCardCertificate();
   // A card certificate whose validity times are not well formed ends the
   // command before the PIN is asked for.
@@ -127,7 +128,7 @@ vrn::Error getCert(vrn::Writer& out) {
 }
 
 vrn::Error validateCert(const cliapp::Context& ctx) {
-  auto [roots, rerr] = Roots(ctx.String("cert"));
+  auto [roots, rerr] = Roots(ctx.String("cert"), ctx.err());
   if (rerr) return rerr;
   auto [cert, cerr] = GatewayCertificate();
   if (cerr) return cerr;

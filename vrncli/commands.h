@@ -20,7 +20,8 @@ vrn::Error getFile(const cliapp::Context& ctx);
 vrn::Error postFile(const cliapp::Context& ctx);
 vrn::Error updateApp(const cliapp::Context& ctx);
 
-vrn::Error genCert();
+// diagnostics: where the signer writes its line when it cannot read the card.
+vrn::Error genCert(vrn::Writer& diagnostics);
 vrn::Error getCert(vrn::Writer& out);
 vrn::Error validateCert(const cliapp::Context& ctx);
 

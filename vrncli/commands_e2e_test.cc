@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "testsupport/child.h"
+#include "testsupport/bytes.h"
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 #include "vrnpb/codec.h"
 #include "vrnpb/render_testing.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrncli::e2e {
 namespace {
@@ -30,7 +30,8 @@ namespace {
 using ConfigTest = GatewayE2ETest;
 using StatusTest = GatewayE2ETest;
 using FileTest = GatewayE2ETest;
-using vrnpb::testing::Bytes;
+using testsupport::BytePattern;
+using testsupport::Bytes;
 
 // The sample configuration of the rendering tests as a JSON line and as text.
 const std::string kSampleJSONLine = vrnpb::testing::SampleConfigJSON();
@@ -371,17 +372,10 @@ TEST_F(StatusTest, OnlyGetConfigAsJSONReportsAFailedWriteToStandardOutput) {
   }
 }
 
-std::string Bytes(std::size_t n) {
-  std::string data(n, '\0');
-  // Frame flags and escapes included, so that stuffing is exercised too.
-  for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 7 + i / 256) % 256);
-  return data;
-}
-
 TEST_F(FileTest, UploadAndDownloadRoundTripByteForByte) {
   for (std::size_t size : {0u, 1u, 2048u, 5000u}) {
     SCOPED_TRACE("size " + std::to_string(size));
-    const std::string data = Bytes(size);
+    const std::string data = BytePattern(size);
     const std::string n = std::to_string(size);
     WriteFile(Path("up.bin"), data);
     Check({
@@ -463,7 +457,7 @@ TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     StartSim(SimOptions());
-    sim_->put_file("remote", Bytes(3 * 2048));
+    sim_->put_file("remote", BytePattern(3 * 2048));
     gatewaysim::Fault silence;
     silence.action = gatewaysim::Fault::kSilence;
     silence.method = vrnpb::USBFRAME::FTP_GET;

@@ -18,11 +18,10 @@ vrnusb::Client client;
 opensc::OpenSC openSC;
 std::string portSetting;
 
-void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics) {
+void StartUp(std::optional<std::uint32_t> certKey) {
   portSetting = Setting("VRNCLI_PORT");
   client.magic = certKey;
   openSC = opensc::DefaultOpenSC(Setting("PATH"));
-  openSC.diagnostics = &diagnostics;
   // Set but empty is a PIN too: an empty first line for pkcs15-crypt.
   if (auto pin = vrn::EnvironmentValue("VRNCLI_PIN")) openSC.pin = std::move(*pin);
 }

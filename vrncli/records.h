@@ -7,7 +7,6 @@
 #include <string>
 
 #include "atecc108/opensc/opensc.h"
-#include "platform/stream.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
 
 namespace vrncli {
@@ -24,9 +23,8 @@ extern std::string portSetting;
 // Start-up work that precedes the application: the settings read from the
 // environment (VRNCLI_PORT, VRNCLI_PIN, and PATH for the signer's tools),
 // which nothing below the front end reads; the build's
-// certificate key, which goes to the client; and the signer configuration,
-// which writes its failure lines to `diagnostics`. The message schema has
-// done its own during static initialisation.
-void StartUp(std::optional<std::uint32_t> certKey, vrn::Writer& diagnostics);
+// certificate key, which goes to the client; and the signer configuration.
+// The message schema has done its own during static initialisation.
+void StartUp(std::optional<std::uint32_t> certKey);
 
 }  // namespace vrncli

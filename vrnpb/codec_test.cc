@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testsupport/bytes.h"
 #include "vrnpb/accessors.h"
 #include "vrnpb/enums.h"
-#include "vrnpb/test_bytes.h"
 #include "vrnpb/text.h"
 
 namespace vrnpb {
 namespace {
 
 using google::protobuf::Message;
-using testing::Bytes;
-using testing::Hex;
+using testsupport::Bytes;
+using testsupport::Hex;
 
 struct EncodeCase {
   const char* name;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "google/protobuf/descriptor.h"
@@ -9,6 +10,7 @@
 #include "google/protobuf/io/gzip_stream.h"
 #include "google/protobuf/io/zero_copy_stream_impl_lite.h"
 #include "gtest/gtest.h"
+#include "vrnpb/message_ops.h"
 
 namespace vrnpb {
 namespace {
@@ -26,56 +28,54 @@ TEST(EnumTest, TextIsTheNameOrTheDecimalNumber) {
 }
 
 struct TableCase {
+  const char* registered_name;
   const EnumNameTable* names;
   const EnumValueTable* values;
-  const pb::EnumDescriptor* schema;
-  const char* registered_name;
+  EnumNameTable want;  // the schema's numbers and names
 };
 
-// The tables are exactly the schema's, and registered under the
-// underscore-joined type names.
-TEST(EnumTest, TablesMatchTheSchemaAndAreRegistered) {
+// The tables hold the schema's names and numbers, each pair both ways, and
+// are registered under the underscore-joined type names.
+TEST(EnumTest, TablesHoldTheSchemasNamesAndNumbersAndAreRegistered) {
   const TableCase cases[] = {
-      {&USBFRAME_RequestMethod_name, &USBFRAME_RequestMethod_value,
-       USBFRAME_RequestMethod_descriptor(), "vrnpb.USBFRAME_RequestMethod"},
-      {&USBFRAME_ResponseCode_name, &USBFRAME_ResponseCode_value,
-       USBFRAME_ResponseCode_descriptor(), "vrnpb.USBFRAME_ResponseCode"},
-      {&CMD_Operation_name, &CMD_Operation_value, CMD_Operation_descriptor(),
-       "vrnpb.CMD_Operation"},
+      {"vrnpb.USBFRAME_RequestMethod",
+       &USBFRAME_RequestMethod_name,
+       &USBFRAME_RequestMethod_value,
+       {{0, "UNKNOWN_METHOD"},
+        {1, "STATUS_GET"},
+        {2, "CONFIG_GET"},
+        {3, "CONFIG_SET"},
+        {4, "CONFIG_RESET"},
+        {5, "FTP_GET"},
+        {6, "FTP_POST"},
+        {7, "FTP_DELETE"},
+        {8, "CMD"},
+        {9, "GENCERT"},
+        {10, "SIGNCERT"},
+        {11, "GETCERT"},
+        {12, "FTP_UPDATE"}}},
+      {"vrnpb.USBFRAME_ResponseCode",
+       &USBFRAME_ResponseCode_name,
+       &USBFRAME_ResponseCode_value,
+       {{0, "UNKNOWN_STATUS"},
+        {1, "OK"},
+        {2, "ERROR_BAD_REQUEST"},
+        {3, "ERROR_FILE_NOT_FOUND"},
+        {4, "ERROR_BAD_SIGNATURE"}}},
+      {"vrnpb.CMD_Operation",
+       &CMD_Operation_name,
+       &CMD_Operation_value,
+       {{0, "UNKNOWN_OPERATION"}, {1, "REBOOT"}, {2, "RESTART_APP"}}},
   };
   for (const TableCase& c : cases) {
-    EnumNameTable names;
-    EnumValueTable values;
-    for (int i = 0; i < c.schema->value_count(); ++i) {
-      names.emplace(c.schema->value(i)->number(), c.schema->value(i)->name());
-      values.emplace(c.schema->value(i)->name(), c.schema->value(i)->number());
-    }
-    EXPECT_EQ(*c.names, names) << c.registered_name;
-    EXPECT_EQ(*c.values, values) << c.registered_name;
+    SCOPED_TRACE(c.registered_name);
+    EnumValueTable want_values;
+    for (const auto& [number, name] : c.want) want_values.emplace(name, number);
+    EXPECT_EQ(*c.names, c.want);
+    EXPECT_EQ(*c.values, want_values);
     EXPECT_EQ(EnumValueMap(c.registered_name), c.values);
   }
-  EXPECT_EQ(USBFRAME_RequestMethod_name.size(), 13u);
-  EXPECT_EQ(USBFRAME_ResponseCode_name.size(), 5u);
-  EXPECT_EQ(CMD_Operation_name.size(), 3u);
   EXPECT_EQ(EnumValueMap("vrnpb.USBFRAME.RequestMethod"), nullptr);
-}
-
-TEST(EnumTest, MessageTypesAreRegisteredInFileOrder) {
-  const char* names[] = {"vrnpb.USBFRAME", "vrnpb.STATUS",  "vrnpb.FACTORY", "vrnpb.SETUP",
-                         "vrnpb.SERVICE",  "vrnpb.CONFIG",  "vrnpb.FTP",     "vrnpb.CMD",
-                         "vrnpb.GENCERT",  "vrnpb.RAWCERT", "vrnpb.SIGNCERT"};
-  for (int i = 0; i < 11; ++i) {
-    const pb::Descriptor* d = pb::DescriptorPool::generated_pool()->FindMessageTypeByName(names[i]);
-    ASSERT_NE(d, nullptr) << names[i];
-    EXPECT_EQ(d->index(), i) << names[i];
-  }
-}
-
-TEST(EnumTest, EnumValueSetsAnEnumerationField) {
-  USBFRAME frame;
-  frame.set_requestmethod(Enum(USBFRAME_RequestMethod_FTP_UPDATE));
-  EXPECT_EQ(frame.requestmethod(), 12);
-  EXPECT_TRUE(frame.has_requestmethod());
 }
 
 TEST(EnumTest, EnumDescriptorGivesMessageAndEnumerationIndexes) {
@@ -130,8 +130,31 @@ TEST(FileDescriptorTest, HoldsOnlyTheSchemaItemsWithEnumerationTypes) {
   EXPECT_EQ(file.message_type(5).field(4).DebugString(),
             "name: \"uSB\"\nnumber: 5\nlabel: LABEL_OPTIONAL\ntype: TYPE_MESSAGE\n"
             "type_name: \".vrnpb.SERVICE\"\n");
-  for (int i = 0; i < 11; ++i) {
-    EXPECT_EQ(file.message_type(i).name(), USBFRAME::descriptor()->file()->message_type(i)->name());
+}
+
+// The one place that holds the order of the message types: registered by
+// their package names in file order, each at its index in the compressed
+// descriptor, and Descriptor gives that index.
+TEST(FileDescriptorTest, MessageTypesKeepTheFileOrderEverywhere) {
+  const std::vector<std::pair<std::string, DescriptorPath>> types = {
+      {"USBFRAME", Descriptor<USBFRAME>(nullptr)}, {"STATUS", Descriptor<STATUS>(nullptr)},
+      {"FACTORY", Descriptor<FACTORY>(nullptr)},   {"SETUP", Descriptor<SETUP>(nullptr)},
+      {"SERVICE", Descriptor<SERVICE>(nullptr)},   {"CONFIG", Descriptor<CONFIG>(nullptr)},
+      {"FTP", Descriptor<FTP>(nullptr)},           {"CMD", Descriptor<CMD>(nullptr)},
+      {"GENCERT", Descriptor<GENCERT>(nullptr)},   {"RAWCERT", Descriptor<RAWCERT>(nullptr)},
+      {"SIGNCERT", Descriptor<SIGNCERT>(nullptr)},
+  };
+  pb::FileDescriptorProto file = Decompressed();
+  ASSERT_EQ(file.message_type_size(), static_cast<int>(types.size()));
+  for (int i = 0; i < file.message_type_size(); ++i) {
+    const auto& [name, descriptor] = types[i];
+    SCOPED_TRACE(name);
+    const pb::Descriptor* registered =
+        pb::DescriptorPool::generated_pool()->FindMessageTypeByName("vrnpb." + name);
+    ASSERT_NE(registered, nullptr);
+    EXPECT_EQ(registered->index(), i);
+    EXPECT_EQ(file.message_type(i).name(), name);
+    EXPECT_EQ(descriptor.path, std::vector<int>{i});
   }
 }
 

@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testsupport/bytes.h"
 #include "vrnpb/accessors.h"
 #include "vrnpb/codec.h"
 #include "vrnpb/enums.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrnpb {
 namespace {
 
-using testing::Bytes;
-using testing::Hex;
+using testsupport::Bytes;
+using testsupport::Hex;
 
 std::vector<std::string> List(const StringList& list) { return {list.begin(), list.end()}; }
 
@@ -78,17 +78,9 @@ TEST(ResetTest, EmptiesFieldsListsNestedMessagesAndUnknownData) {
   EXPECT_EQ(Encoded(frame), "08 01");
 }
 
-TEST(DescriptorTest, EveryMessageTypeHasItsFileIndex) {
-  const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  const std::vector<int> got = {
-      Descriptor<USBFRAME>(nullptr).path[0], Descriptor<STATUS>(nullptr).path[0],
-      Descriptor<FACTORY>(nullptr).path[0],  Descriptor<SETUP>(nullptr).path[0],
-      Descriptor<SERVICE>(nullptr).path[0],  Descriptor<CONFIG>(nullptr).path[0],
-      Descriptor<FTP>(nullptr).path[0],      Descriptor<CMD>(nullptr).path[0],
-      Descriptor<GENCERT>(nullptr).path[0],  Descriptor<RAWCERT>(nullptr).path[0],
-      Descriptor<SIGNCERT>(nullptr).path[0],
-  };
-  EXPECT_EQ(got, expected);
+// Every type's index is checked with the file order (enums_test.cc); here the
+// form that takes a message.
+TEST(DescriptorTest, AMessageGivesTheCompressedDescriptorAndItsTypesIndex) {
   CONFIG config;
   DescriptorPath d = Descriptor(&config);
   EXPECT_EQ(d.path, std::vector<int>{5});

@@ -5,15 +5,15 @@
 #include <string>
 
 #include "platform/stream.h"
+#include "testsupport/bytes.h"
 #include "vrnpb/codec.h"
 #include "vrnpb/json_read.h"
-#include "vrnpb/test_bytes.h"
 #include "vrnpb/text.h"
 
 namespace vrnpb {
 namespace {
 
-using testing::Bytes;
+using testsupport::Bytes;
 
 constexpr int kDeep = 100000;
 

@@ -12,23 +12,23 @@
 namespace opensc {
 namespace {
 
-void WriteLine(vrn::Writer* diagnostics, const std::string& line) {
-  if (diagnostics != nullptr) (void)diagnostics->Write(line + '\n');
+void WriteLine(vrn::Writer& diagnostics, const std::string& line) {
+  (void)diagnostics.Write(line + '\n');
 }
 
 // The DER bytes of the first PEM block of the tool's output, which must be of
 // type; otherwise writes not_type_line (or the run's failure) and returns
 // nullopt.
 std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::string_view type,
-                                     const char* not_type_line) {
+                                     const char* not_type_line, vrn::Writer& diagnostics) {
   auto [out, err] = vrn::RunProgram(cfg.pgm_tool, {flag, cfg.key_id}, "");
   if (err) {
-    WriteLine(cfg.diagnostics, "err:  " + err.text());
+    WriteLine(diagnostics, "err:  " + err.text());
     return std::nullopt;
   }
   std::optional<x509::PemBlock> block = x509::FirstPemBlock(out);
   if (!block || block->type != type) {
-    WriteLine(cfg.diagnostics, not_type_line);
+    WriteLine(diagnostics, not_type_line);
     return std::nullopt;
   }
   return block->bytes;
@@ -36,7 +36,7 @@ std::optional<std::string> ReadBlock(const OpenSC& cfg, const char* flag, std::s
 
 // The parsed object, or null after writing the parser's failure line.
 template <typename Ptr>
-Ptr Parsed(vrn::Result<Ptr> parsed, vrn::Writer* diagnostics) {
+Ptr Parsed(vrn::Result<Ptr> parsed, vrn::Writer& diagnostics) {
   if (parsed.err) WriteLine(diagnostics, "err:  " + parsed.err.text());
   return std::move(parsed.value);
 }
@@ -47,11 +47,16 @@ OpenSC::~OpenSC() {
   if (pin) OPENSSL_cleanse(pin->data(), pin->size());
 }
 
-x509::PublicKey OpenSC::Public() const {
+x509::PublicKey OpenSC::Public(vrn::Writer& diagnostics) const {
   std::optional<std::string> der =
-      ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?");
+      ReadBlock(*this, "--read-public-key", "PUBLIC KEY", "Not public key?", diagnostics);
   if (!der) return nullptr;
   return Parsed(x509::ParsePublicKey(*der), diagnostics);
+}
+
+x509::PublicKey OpenSC::Public() const {
+  vrn::StringWriter unread;
+  return Public(unread);
 }
 
 vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::string_view digest,
@@ -68,9 +73,9 @@ vrn::Result<std::string> OpenSC::Sign(vrnusb::RandomSource& /*rand*/, std::strin
   return SignatureFromRawOutput(out);
 }
 
-x509::Certificate OpenSC::Certificate() const {
+x509::Certificate OpenSC::Certificate(vrn::Writer& diagnostics) const {
   std::optional<std::string> der =
-      ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?");
+      ReadBlock(*this, "--read-certificate", "CERTIFICATE", "Not Certificate?", diagnostics);
   if (!der) return nullptr;
   return Parsed(x509::ParseCertificate(*der), diagnostics);
 }

@@ -13,7 +13,10 @@
 
 namespace opensc {
 
-// The signer configuration. Its operations never change it.
+// The signer configuration. Its operations never change it. It holds no
+// writer: Public and Certificate are given the one for their failure lines
+// at each call, so a record kept for the whole process points at nothing
+// that may be gone.
 struct OpenSC : vrnusb::Signer {
   std::string pgm_tool;   // path of pkcs15-tool
   std::string pgm_crypt;  // path of pkcs15-crypt
@@ -24,24 +27,25 @@ struct OpenSC : vrnusb::Signer {
   // pkcs15-crypt's standard input and nowhere else.
   std::optional<std::string> pin;
 
-  // Where Public and Certificate write their failure lines: the program's
-  // standard error writer; the lines are dropped when it is null.
-  vrn::Writer* diagnostics = nullptr;
-
   OpenSC() = default;
   OpenSC(const OpenSC&) = default;
   OpenSC& operator=(const OpenSC&) = default;
   // Wipes the PIN.
   ~OpenSC() override;
 
-  // The card's public key, or null after writing one line to diagnostics.
+  // The card's public key, or null after writing one line to diagnostics
+  // (the program's standard error).
+  x509::PublicKey Public(vrn::Writer& diagnostics) const;
+  // The Signer interface's form, which the program never calls: with no
+  // writer given, a failure is null alone.
   x509::PublicKey Public() const override;
   // The DER ECDSA signature of digest, which is signed as given. rand and
   // opts are not used: the card draws its own randomness.
   vrn::Result<std::string> Sign(vrnusb::RandomSource& rand, std::string_view digest,
                                 const vrnusb::SignerOpts& opts) const override;
-  // The card's certificate, or null after writing one line to diagnostics.
-  x509::Certificate Certificate() const;
+  // The card's certificate, or null after writing one line to diagnostics
+  // (the program's standard error).
+  x509::Certificate Certificate(vrn::Writer& diagnostics) const;
 };
 
 // The configuration of the Windows build, with no PIN.

@@ -9,23 +9,20 @@
 
 #include <filesystem>
 
+#include "testsupport/bytes.h"
 #include "testsupport/files.h"
 #include "testsupport/temp_dir_test.h"
 
 namespace opensc {
 namespace {
 
+using testsupport::Bytes;
+using testsupport::Hex;
+
 constexpr char kPin[] = "4711";
 const std::string kToolArgsLog = "run pkcs15-tool\narg --read-certificate\narg 10\nstdin \n";
 const std::string kCryptArgsLog =
     "run pkcs15-crypt\narg -s\narg -k\narg 10\narg -R\narg -f\narg rs\narg --pin\narg -\n";
-
-std::string Hex(std::string_view bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
-  return out;
-}
 
 std::string Repeat(std::string_view hex, int times) {
   std::string out;
@@ -54,7 +51,6 @@ class OpenSCTest : public testsupport::TempDirTest {
     cfg_.key_id = "10";
     cfg_.label = "vrnmfg";
     cfg_.pin = kPin;
-    cfg_.diagnostics = &diag_;
   }
   static void Mode(const char* mode) { setenv("FAKE_OPENSC_MODE", mode, 1); }
 
@@ -70,7 +66,7 @@ class OpenSCTest : public testsupport::TempDirTest {
 };
 
 TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
-  x509::Certificate cert = cfg_.Certificate();
+  x509::Certificate cert = cfg_.Certificate(diag_);
   ASSERT_NE(cert, nullptr);
   EXPECT_EQ(X509_cmp(cert.get(), CardCertificateFromFile().get()), 0);
   EXPECT_EQ(diag_.text(), "");
@@ -79,11 +75,21 @@ TEST_F(OpenSCTest, CertificateIsTheCardsAndToolGetsItsArguments) {
 
 TEST_F(OpenSCTest, PublicIsTheKeyOfTheCardCertificate) {
   cfg_.key_id = "0x01 two";  // passed on unchanged, unchecked
-  x509::PublicKey key = cfg_.Public();
+  x509::PublicKey key = cfg_.Public(diag_);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
   EXPECT_EQ(Log(), "run pkcs15-tool\narg --read-public-key\narg 0x01 two\nstdin \n");
   EXPECT_EQ(diag_.text(), "");
+}
+
+// The form that the Signer interface gives has no writer for its line.
+TEST_F(OpenSCTest, SignerInterfacePublicIsTheSameKeyOrNull) {
+  const vrnusb::Signer& signer = cfg_;
+  x509::PublicKey key = signer.Public();
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(EVP_PKEY_eq(key.get(), X509_get0_pubkey(CardCertificateFromFile().get())), 1);
+  Mode("exit1");
+  EXPECT_EQ(signer.Public(), nullptr);
 }
 
 TEST_F(OpenSCTest, ToolOutputsAndFailures) {
@@ -111,7 +117,7 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
   for (const Case& c : cases) {
     Mode(c.mode);
     diag_ = vrn::StringWriter();
-    bool got = c.op == kPublic ? cfg_.Public() != nullptr : cfg_.Certificate() != nullptr;
+    bool got = c.op == kPublic ? cfg_.Public(diag_) != nullptr : cfg_.Certificate(diag_) != nullptr;
     EXPECT_EQ(diag_.text(), c.want_line) << c.mode << " " << c.op;
     EXPECT_EQ(got, c.want_line.empty()) << c.mode << " " << c.op;
   }
@@ -119,14 +125,13 @@ TEST_F(OpenSCTest, ToolOutputsAndFailures) {
 
 TEST_F(OpenSCTest, ToolNotAtItsPath) {
   cfg_.pgm_tool = "/nonexistent/OpenSC/pkcs15-tool";
-  EXPECT_EQ(cfg_.Certificate(), nullptr);
+  EXPECT_EQ(cfg_.Certificate(diag_), nullptr);
   EXPECT_EQ(diag_.text(), "err:  exec: \"/nonexistent/OpenSC/pkcs15-tool\": file does not exist\n");
 
   // The Windows default names no directory of this system: it is not searched.
   OpenSC windows = WindowsOpenSC();
-  windows.diagnostics = &diag_;
   diag_ = vrn::StringWriter();
-  EXPECT_EQ(windows.Public(), nullptr);
+  EXPECT_EQ(windows.Public(diag_), nullptr);
   EXPECT_EQ(
       diag_.text(),
       R"(err:  exec: "\\Program Files (x86)\\OpenSC Project\\OpenSC\\tools\\pkcs15-tool.exe": )"
@@ -166,7 +171,7 @@ TEST_F(OpenSCTest, EmptyPinIsAnEmptyFirstLine) {
   cfg_.pin = "";
   auto [sig, err] = Sign("\x01\x02");
   EXPECT_FALSE(err) << err.text();
-  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata 0102\n");
+  EXPECT_EQ(Log(), kCryptArgsLog + "pin ok\ndata 01 02\n");
 }
 
 TEST_F(OpenSCTest, SignFailures) {
@@ -221,7 +226,7 @@ TEST_F(OpenSCTest, RawOutputBecomesMinimalDer) {
     setenv("FAKE_OPENSC_OUTPUT_HEX", c.output_hex.c_str(), 1);
     auto [sig, err] = Sign("digest");
     EXPECT_FALSE(err) << c.name << ": " << err.text();
-    EXPECT_EQ(Hex(sig), c.want_hex) << c.name;
+    EXPECT_EQ(Hex(sig), Hex(Bytes(c.want_hex))) << c.name;
   }
 }
 
@@ -262,8 +267,7 @@ TEST(DefaultOpenSCTest, ToolsFromAbsolutePathEntriesAndNoPin) {
   EXPECT_EQ(missing.pin, std::nullopt);
 
   vrn::StringWriter diag;
-  missing.diagnostics = &diag;
-  EXPECT_EQ(missing.Certificate(), nullptr);
+  EXPECT_EQ(missing.Certificate(diag), nullptr);
   EXPECT_EQ(diag.text(), "err:  exec: \"pkcs15-tool\": file does not exist\n");
 }
 

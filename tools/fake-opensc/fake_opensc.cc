@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/bytes.h"
 #include "testsupport/files.h"
 
 extern char** environ;
@@ -38,21 +39,6 @@ namespace {
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {kDigits[c >> 4], kDigits[c & 15]};
-  return out;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return out;
 }
 
 void Log(const std::string& line) {
@@ -226,7 +212,7 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
   bool pin_ok = nl != std::string::npos && (expected == nullptr || input.substr(0, nl) == expected);
   Log(nl == std::string::npos ? "pin missing" : pin_ok ? "pin ok" : "pin wrong");
   std::string data = nl == std::string::npos ? "" : input.substr(nl + 1);
-  Log("data " + Hex(data));
+  Log("data " + testsupport::Hex(data));
   std::vector<std::string> want = {"-s",    "-k", args.size() > 2 ? args[2] : "", "-R", "-f", "rs",
                                    "--pin", "-"};
   if (args != want) {
@@ -244,7 +230,7 @@ int Crypt(const std::vector<std::string>& args, const std::string& mode, const s
   }
   if (mode == "bigoutput") std::cerr << Megabytes('y');
   const char* hex = std::getenv("FAKE_OPENSC_OUTPUT_HEX");
-  std::string sig = hex != nullptr ? Unhex(hex) : SignRaw(data);
+  std::string sig = hex != nullptr ? testsupport::Bytes(hex) : SignRaw(data);
   if (mode == "wronglen") {
     // A signature ending in CR would pair with the LF and shrink back to 64
     // bytes; the mode promises 65.
@@ -270,6 +256,6 @@ int main(int argc, char** argv) {
   for (const std::string& a : args) Log("arg " + a);
   std::string mode = Env("FAKE_OPENSC_MODE");
   if (std::string(FAKE_OPENSC_TOOL) == "pkcs15-crypt") return Crypt(args, mode, input);
-  Log("stdin " + Hex(input));
+  Log("stdin " + testsupport::Hex(input));
   return Tool(args, mode);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testsupport/bytes.h"
 #include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/test_port.h"
 #include "tools/gateway-sim/timing_log.h"
@@ -18,6 +19,7 @@ namespace gatewaysim {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::BytePattern;
 using vrnpb::USBFRAME;
 
 std::unique_ptr<Simulator> StartSim(const Options& opts = {}) {
@@ -91,17 +93,10 @@ TEST(GatewaySimTest, StoresConfigurationAndRecordsCommands) {
   EXPECT_EQ(sim->restarts(), 0);
 }
 
-// Bytes 0..255 repeated, so that 7D and 7E travel in both directions.
-std::string TestData(std::size_t size) {
-  std::string data(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>(i % 251);
-  return data;
-}
-
 TEST(GatewaySimTest, UploadThenDownloadRoundTrip) {
   auto sim = StartSim();
   TestPort port(sim->slave_path());
-  const std::string data = TestData(2048 + 5);
+  const std::string data = BytePattern(2048 + 5);
 
   for (auto [seq, from, eof] : {std::tuple{0u, 0u, false}, {1u, 2048u, false}, {2u, 2053u, true}}) {
     std::string part = data.substr(from, std::min<std::size_t>(2048, data.size() - from));
@@ -191,7 +186,7 @@ TEST_F(DirectoryStoreTest, StreamsBlocks) {
   auto sim = StartSimOnDirectory();
   sim->put_file("f", "old");
   TestPort port(sim->slave_path());
-  const std::string data = TestData(2 * 2048 + 1);
+  const std::string data = BytePattern(2 * 2048 + 1);
 
   EXPECT_EQ(port.Exchange(UploadBlock("f", 0, data.substr(0, 2048), false)).responsecode(),
             USBFRAME::OK);
@@ -228,7 +223,7 @@ TEST(GatewaySimTest, ReportsTheTimingOfEachExchange) {
     seen.push_back(t);
   };
   auto sim = StartSim(opts);
-  sim->put_file("f", TestData(3 * 2048));
+  sim->put_file("f", BytePattern(3 * 2048));
   TestPort port(sim->slave_path());
   const auto before = std::chrono::steady_clock::now();
 
@@ -328,7 +323,7 @@ TEST(GatewaySimTest, SplitWritesArriveInPieces) {
 
 TEST(GatewaySimTest, WrongSeqNumFromAGivenBlockOfOneKind) {
   auto sim = StartSim();
-  sim->put_file("f", TestData(3 * 2048));
+  sim->put_file("f", BytePattern(3 * 2048));
   sim->AddFault({.action = Fault::kWrongSeqNum,
                  .method = USBFRAME::FTP_GET,
                  .from_block = 1,

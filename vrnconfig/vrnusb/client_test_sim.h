@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "platform/serial.h"
+#include "testsupport/bytes.h"
 #include "testsupport/temp_dir_test.h"
 #include "tools/gateway-sim/gateway_sim.h"
 #include "vrnconfig/vrnusb/vrnusbclient.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrnusb::testing {
 
-using vrnpb::testing::Bytes;
-using vrnpb::testing::Hex;
+using testsupport::Bytes;
+using testsupport::Hex;
 
 class SimTest : public testsupport::TempDirTest {
  protected:

@@ -8,15 +8,15 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/bytes.h"
 #include "testsupport/pty_pair.h"
-#include "vrnpb/test_bytes.h"
 
 namespace vrnusb {
 namespace {
 
 using std::chrono::milliseconds;
-using vrnpb::testing::Bytes;
-using vrnpb::testing::Hex;
+using testsupport::Bytes;
+using testsupport::Hex;
 
 // The test plays the gateway on the master side of a pseudo-terminal.
 class IfaceTest : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "testsupport/bytes.h"
 #include "testsupport/files.h"
 #include "vrnconfig/vrnusb/client_test_sim.h"
 #include "vrnconfig/vrnusb/frame.h"
@@ -14,17 +15,11 @@ namespace {
 using gatewaysim::Fault;
 using testing::Bytes;
 using testing::Hex;
+using testsupport::BytePattern;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-class TransferTest : public testing::SimTest {
- protected:
-  static std::string Data(std::size_t size) {
-    std::string data;
-    for (std::size_t i = 0; i < size; ++i) data.push_back(static_cast<char>(i * 7 + 1));
-    return data;
-  }
-};
+using TransferTest = testing::SimTest;
 
 TEST_F(TransferTest, UploadSendsTheWorkedExampleBytes) {
   std::string local = TempPath("three");
@@ -52,7 +47,7 @@ TEST_F(TransferTest, UploadBlocksAtTheBoundaries) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     std::string name = "up" + std::to_string(c.size);
-    std::string data = Data(c.size);
+    std::string data = BytePattern(c.size);
     WriteFile(TempPath(name), data);
     std::size_t before = sim_->requests().size();
     ASSERT_FALSE(client_.PostFile(name, TempPath(name)));
@@ -74,7 +69,7 @@ TEST_F(TransferTest, UploadBlocksAtTheBoundaries) {
 
 TEST_F(TransferTest, UploadFailures) {
   std::string local = TempPath("data");
-  WriteFile(local, Data(3000));
+  WriteFile(local, BytePattern(3000));
   Fault every_missing_ftp = Make(Fault::kNoPayload);
   every_missing_ftp.times = Fault::kEvery;
   struct Case {
@@ -124,11 +119,11 @@ TEST_F(TransferTest, DownloadRoundTrips) {
   for (std::size_t size : {0, 1, 2048, 2049, 5000}) {
     SCOPED_TRACE(size);
     std::string name = "down" + std::to_string(size);
-    sim_->put_file(name, Data(size));
+    sim_->put_file(name, BytePattern(size));
     std::string local = TempPath(name);
     WriteFile(local, "earlier contents");
     ASSERT_FALSE(client_.GetFile(name, local));
-    EXPECT_EQ(ReadFile(local), Data(size));
+    EXPECT_EQ(ReadFile(local), BytePattern(size));
   }
   EXPECT_EQ(Bodies().front(), "08 05 2A 09 0A 05 64 6F 77 6E 30 10 00");
   EXPECT_TRUE(PortIsFree());
@@ -153,7 +148,7 @@ TEST_F(TransferTest, DownloadTakesWholePayloadsUntilEof) {
 }
 
 TEST_F(TransferTest, DownloadFailuresKeepWhatWasWritten) {
-  sim_->put_file("big", Data(5000));
+  sim_->put_file("big", BytePattern(5000));
   Fault every_missing_ftp = Make(Fault::kNoPayload);
   every_missing_ftp.times = Fault::kEvery;
   Fault late_wrong_seq = Make(Fault::kWrongSeqNum);
@@ -169,7 +164,7 @@ TEST_F(TransferTest, DownloadFailuresKeepWhatWasWritten) {
       {"no code", "big", Make(Fault::kNoResponseCode), "UNKNOWN_STATUS", ""},
       {"code 7 at block 0", "big", Make(Fault::kResponseCode, 7), "7", ""},
       {"wrong seqNum at block 1", "big", late_wrong_seq, "server replies out of sequence",
-       Data(2048)},
+       BytePattern(2048)},
       {"never an ftp", "big", every_missing_ftp, "server replies out of sequence", ""},
   };
   for (const auto& c : cases) {
@@ -278,19 +273,19 @@ TEST_F(TransferTest, InstallRequestHasItsOwnLongerReplyWait) {
 // once with the read error, long before the reply timeout, and a download
 // keeps the blocks written before.
 TEST_F(TransferTest, HangUpMidTransferFailsAtOnce) {
-  WriteFile(TempPath("up"), Data(5000));
+  WriteFile(TempPath("up"), BytePattern(5000));
   struct Case {
     const char* name;
     std::function<vrn::Error()> transfer;
     std::string kept;
   } cases[] = {
-      {"download", [&] { return client_.GetFile("big", TempPath("down")); }, Data(2048)},
+      {"download", [&] { return client_.GetFile("big", TempPath("down")); }, BytePattern(2048)},
       {"upload", [&] { return client_.PostFile("up", TempPath("up")); }, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartSim(gatewaysim::Options{});
-    sim_->put_file("big", Data(5000));
+    sim_->put_file("big", BytePattern(5000));
     Fault hang_up = Make(Fault::kHangUp);
     hang_up.from_block = 1;
     sim_->AddFault(hang_up);

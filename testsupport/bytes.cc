@@ -1,14 +1,10 @@
-// Byte helpers for the codec tests: cases are written as hexadecimal text
-// ("08 01 10 07") the way the wire bytes are usually read.
-#pragma once
+#include "testsupport/bytes.h"
 
 #include <cstdio>
-#include <string>
-#include <string_view>
 
-namespace vrnpb::testing {
+namespace testsupport {
 
-inline std::string Bytes(std::string_view hex) {
+std::string Bytes(std::string_view hex) {
   std::string out;
   std::string digits;
   for (char c : hex) {
@@ -22,7 +18,7 @@ inline std::string Bytes(std::string_view hex) {
   return out;
 }
 
-inline std::string Hex(std::string_view bytes) {
+std::string Hex(std::string_view bytes) {
   std::string out;
   for (unsigned char b : bytes) {
     char two[4];
@@ -33,4 +29,10 @@ inline std::string Hex(std::string_view bytes) {
   return out;
 }
 
-}  // namespace vrnpb::testing
+std::string BytePattern(std::size_t size) {
+  std::string s(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 4096 + 1) & 0xFF);
+  return s;
+}
+
+}  // namespace testsupport
