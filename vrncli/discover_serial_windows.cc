@@ -71,10 +71,10 @@ std::optional<std::string> InstancePort(const RegistryQuery& reg, const std::str
 
 }  // namespace
 
-std::string InstanceKey(std::string_view vendorId) {
+std::string InstanceKey(std::string_view vendor_id) {
   std::string key(kUSBEnumKey);
   key += "VID_";
-  key += vendorId;
+  key += vendor_id;
   key += "&PID_0002&MI_02";
   return key;
 }
@@ -107,20 +107,20 @@ std::vector<std::string> WhitespaceFields(std::string_view line) {
   return fields;
 }
 
-vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
+vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendor_id,
                                           vrn::Writer& diagnostics) {
-  auto [instances, listErr] = reg({"QUERY", InstanceKey(vendorId)});
-  if (listErr) {
-    return {{}, vrn::Error::New("Error Fetching Varnel USB list: " + listErr.text())};
+  auto [instances, list_err] = reg({"QUERY", InstanceKey(vendor_id)});
+  if (list_err) {
+    return {{}, vrn::Error::New("Error Fetching Varnel USB list: " + list_err.text())};
   }
   // Each line is the full key of one device instance; inner lines keep their blanks.
   const auto devices = SplitCRLF(Trim(instances, " \r\n"));
 
-  auto [serialComm, commErr] = reg({"QUERY", std::string(kSerialCommKey)});
-  if (commErr) {
-    return {{}, vrn::Error::New("Error Fetching Serial Port List: " + commErr.text())};
+  auto [serial_comm, comm_err] = reg({"QUERY", std::string(kSerialCommKey)});
+  if (comm_err) {
+    return {{}, vrn::Error::New("Error Fetching Serial Port List: " + comm_err.text())};
   }
-  const auto ports = ListedPorts(serialComm, diagnostics);
+  const auto ports = ListedPorts(serial_comm, diagnostics);
 
   for (const auto& device : devices) {
     const auto port = InstancePort(reg, device + std::string(kDeviceParameters), diagnostics);

@@ -21,15 +21,15 @@ namespace vrncli {
 using RegistryQuery = std::function<vrn::Result<std::string>(const std::vector<std::string>& args)>;
 
 // Gives the port name (for instance COM5) of the first device instance of
-// interface 02 of USB product 0002 of `vendorId` (four upper-case hex digits)
+// interface 02 of USB product 0002 of `vendor_id` (four upper-case hex digits)
 // whose port is among the serial ports that the registry lists. Every port
 // line or instance that cannot be used is reported by one line on
 // `diagnostics`, and the search goes on.
-vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendorId,
+vrn::Result<std::string> discoverUSBModem(const RegistryQuery& reg, std::string_view vendor_id,
                                           vrn::Writer& diagnostics);
 
 // The registry key that lists the device instances of the gateway's interface.
-std::string InstanceKey(std::string_view vendorId);
+std::string InstanceKey(std::string_view vendor_id);
 
 // Cuts text at every CR LF pair, keeping empty pieces; a lone CR or LF stays.
 std::vector<std::string> SplitCRLF(std::string_view text);

@@ -19,7 +19,7 @@ const std::string kProps1 = kInstance1 + "\\Device Parameters";
 const std::string kProps2 = kInstance2 + "\\Device Parameters";
 
 // What reg.exe prints for a key that holds only subkeys.
-std::string subkeyListing(const std::vector<std::string>& subkeys) {
+std::string SubkeyListing(const std::vector<std::string>& subkeys) {
   std::string out = "\r\n";
   for (const auto& key : subkeys) out += key + "\r\n";
   return out;
@@ -27,14 +27,14 @@ std::string subkeyListing(const std::vector<std::string>& subkeys) {
 
 // What reg.exe prints for a key with values, each given as it stands after
 // the four-blank indent.
-std::string valueListing(const std::string& key, const std::vector<std::string>& values) {
+std::string ValueListing(const std::string& key, const std::vector<std::string>& values) {
   std::string out = "\r\n" + key + "\r\n";
   for (const auto& value : values) out += "    " + value + "\r\n";
   return out + "\r\n";
 }
 
-std::string portName(const std::string& propString, const std::string& port) {
-  return valueListing(propString, {"PortName    REG_SZ    " + port});
+std::string PortNameListing(const std::string& propString, const std::string& port) {
+  return ValueListing(propString, {"PortName    REG_SZ    " + port});
 }
 
 vrn::Error failure(const std::string& text) { return vrn::Error::New(text); }
@@ -60,7 +60,7 @@ struct FakeRegistry {
     if (it == answers.end()) return {{}, failure("exit status 1")};
     return it->second.result;
   }
-  std::vector<std::string> queriedKeys() const {
+  std::vector<std::string> QueriedKeys() const {
     std::vector<std::string> keys;
     for (const auto& call : calls) keys.push_back(call.at(1));
     return keys;
@@ -70,16 +70,16 @@ struct FakeRegistry {
 struct Case {
   std::string name;
   std::map<std::string, Answer> answers;
-  std::string wantPort;   // empty when an error is expected
-  std::string wantError;  // empty on success
-  std::string wantStderr;
-  std::vector<std::string> wantQueried;  // keys, in order
+  std::string want_port;   // empty when an error is expected
+  std::string want_error;  // empty on success
+  std::string want_stderr;
+  std::vector<std::string> want_queried;  // keys, in order
 };
 
 // Test listings show a case by its name, not by its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-const std::string kTwoPorts = valueListing(
+const std::string kTwoPorts = ValueListing(
     kSerialComm, {"\\Device\\Serial0    REG_SZ    COM1", "\\Device\\USBSER000    REG_SZ    COM5"});
 const std::string kNotFound = "USB device could not be found";
 const std::string kNoRegistryTool =
@@ -87,27 +87,27 @@ const std::string kNoRegistryTool =
 
 const Case kCases[] = {
     {"SecondInstanceMatchesWhenFirstPortIsNotListed",
-     {{kInstances, subkeyListing({kInstance1, kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2})},
       {kSerialComm, kTwoPorts},
-      {kProps1, portName(kProps1, "COM7")},
-      {kProps2, portName(kProps2, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM7")},
+      {kProps2, PortNameListing(kProps2, "COM5")}},
      "COM5",
      "",
      "",
      {kInstances, kSerialComm, kProps1, kProps2}},
     {"FirstListedInstanceWinsAndSecondIsNeverQueried",
-     {{kInstances, subkeyListing({kInstance1, kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2})},
       {kSerialComm, kTwoPorts},
-      {kProps1, portName(kProps1, "COM1")},
-      {kProps2, portName(kProps2, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM1")},
+      {kProps2, PortNameListing(kProps2, "COM5")}},
      "COM1",
      "",
      "",
      {kInstances, kSerialComm, kProps1}},
     {"PortNamesCompareCaseSensitively",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, kTwoPorts},
-      {kProps1, portName(kProps1, "com5")}},
+      {kProps1, PortNameListing(kProps1, "com5")}},
      "",
      kNotFound,
      "",
@@ -115,7 +115,7 @@ const Case kCases[] = {
     {"EmptyInstanceListingIsOneEmptyInstance",
      {{kInstances, ""},
       {kSerialComm, kTwoPorts},
-      {"\\Device Parameters", portName("\\Device Parameters", "COM5")}},
+      {"\\Device Parameters", PortNameListing("\\Device Parameters", "COM5")}},
      "COM5",
      "",
      "",
@@ -127,62 +127,62 @@ const Case kCases[] = {
      "Error Fetching COM Port for \\Device Parameters: exit status 1\n",
      {kInstances, kSerialComm, "\\Device Parameters"}},
     {"EmptySerialListingGivesNoPorts",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, ""},
-      {kProps1, portName(kProps1, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM5")}},
      "",
      kNotFound,
      "",
      {kInstances, kSerialComm, kProps1}},
     {"FirstSerialLineIsNeverAPortEvenWithThreeFields",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, "\r\nSERIALCOMM REG_SZ COM5\r\n\r\n"},
-      {kProps1, portName(kProps1, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM5")}},
      "",
      kNotFound,
      "",
      {kInstances, kSerialComm, kProps1}},
     {"PortLineOfTwoFieldsIsReportedAndOthersCount",
-     {{kInstances, subkeyListing({kInstance1})},
-      {kSerialComm, valueListing(kSerialComm, {"\\Device\\Serial0    REG_SZ",
+     {{kInstances, SubkeyListing({kInstance1})},
+      {kSerialComm, ValueListing(kSerialComm, {"\\Device\\Serial0    REG_SZ",
                                                "\\Device\\USBSER000    REG_SZ    COM5   "})},
-      {kProps1, portName(kProps1, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM5")}},
      "COM5",
      "",
      "Unexpected Field formatting [\\Device\\Serial0 REG_SZ]\n",
      {kInstances, kSerialComm, kProps1}},
     {"PortNameOutputOfOneLineIsSkipped",
-     {{kInstances, subkeyListing({kInstance1, kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2})},
       {kSerialComm, kTwoPorts},
       {kProps1, "\r\n" + kProps1 + "\r\n"},
-      {kProps2, portName(kProps2, "COM5")}},
+      {kProps2, PortNameListing(kProps2, "COM5")}},
      "COM5",
      "",
      "Too many lines returned by Property Request for " + kProps1 + "\n",
      {kInstances, kSerialComm, kProps1, kProps2}},
     {"PortNameOutputOfThreeLinesIsSkipped",
-     {{kInstances, subkeyListing({kInstance1, kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2})},
       {kSerialComm, kTwoPorts},
       {kProps1,
-       valueListing(kProps1, {"PortName    REG_SZ    COM1", "PollingPeriod    REG_DWORD    0x0"})},
-      {kProps2, portName(kProps2, "COM5")}},
+       ValueListing(kProps1, {"PortName    REG_SZ    COM1", "PollingPeriod    REG_DWORD    0x0"})},
+      {kProps2, PortNameListing(kProps2, "COM5")}},
      "COM5",
      "",
      "Too many lines returned by Property Request for " + kProps1 + "\n",
      {kInstances, kSerialComm, kProps1, kProps2}},
     {"ValueLineWithBlankInDataIsReportedWhole",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, kTwoPorts},
-      {kProps1, portName(kProps1, "COM 5")}},
+      {kProps1, PortNameListing(kProps1, "COM 5")}},
      "",
      kNotFound,
      "Unexpect Field formatting:     PortName    REG_SZ    COM 5\n",
      {kInstances, kSerialComm, kProps1}},
     {"PortQueryFailureIsReportedAndNextInstanceTried",
-     {{kInstances, subkeyListing({kInstance1, kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2})},
       {kSerialComm, kTwoPorts},
       {kProps1, failure("exit status 5")},
-      {kProps2, portName(kProps2, "COM5")}},
+      {kProps2, PortNameListing(kProps2, "COM5")}},
      "COM5",
      "",
      "Error Fetching COM Port for " + kProps1 + ": exit status 5\n",
@@ -191,10 +191,10 @@ const Case kCases[] = {
     // line of no fields in the port listing, a third line in a port name.
     // Port line messages come first, then those of the instances in order.
     {"BlanksAfterTheLastLineEnd",
-     {{kInstances, subkeyListing({kInstance1, kInstance2}) + "   "},
+     {{kInstances, SubkeyListing({kInstance1, kInstance2}) + "   "},
       {kSerialComm, "\r\n" + kSerialComm + "\r\n    \\Device\\USBSER000    REG_SZ    COM5\r\n   "},
       {kProps1, "\r\n" + kProps1 + "\r\n    PortName    REG_SZ    COM5\r\n   "},
-      {kProps2, portName(kProps2, "COM 1")}},
+      {kProps2, PortNameListing(kProps2, "COM 1")}},
      "",
      kNotFound,
      "Unexpected Field formatting []\n"
@@ -204,9 +204,9 @@ const Case kCases[] = {
          "Unexpect Field formatting:     PortName    REG_SZ    COM 1\n",
      {kInstances, kSerialComm, kProps1, kProps2}},
     {"BlanksEndingAnInnerInstanceLineStayInTheKey",
-     {{kInstances, subkeyListing({kInstance1 + "  ", kInstance2})},
+     {{kInstances, SubkeyListing({kInstance1 + "  ", kInstance2})},
       {kSerialComm, kTwoPorts},
-      {kInstance1 + "  \\Device Parameters", portName(kProps1, "COM5")}},
+      {kInstance1 + "  \\Device Parameters", PortNameListing(kProps1, "COM5")}},
      "COM5",
      "",
      "",
@@ -218,15 +218,15 @@ const Case kCases[] = {
      "Error Fetching COM Port for " + kInstance1 + "\n" + kProps2 + ": exit status 1\n",
      {kInstances, kSerialComm, kInstance1 + "\n" + kProps2}},
     {"LFOnlySerialListingIsOnlyItsFirstLine",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, "\n" + kSerialComm + "\n    \\Device\\USBSER000    REG_SZ    COM5\n\n"},
-      {kProps1, portName(kProps1, "COM5")}},
+      {kProps1, PortNameListing(kProps1, "COM5")}},
      "",
      kNotFound,
      "",
      {kInstances, kSerialComm, kProps1}},
     {"LFOnlyPortNameOutputIsOneLine",
-     {{kInstances, subkeyListing({kInstance1})},
+     {{kInstances, SubkeyListing({kInstance1})},
       {kSerialComm, kTwoPorts},
       {kProps1, "\n" + kProps1 + "\n    PortName    REG_SZ    COM5\n\n"}},
      "",
@@ -235,10 +235,10 @@ const Case kCases[] = {
      {kInstances, kSerialComm, kProps1}},
     // NO-BREAK SPACE, IDEOGRAPHIC SPACE, EM SPACE and NEXT LINE separate fields.
     {"UnicodeWhiteSpaceSeparatesFields",
-     {{kInstances, subkeyListing({kInstance1})},
-      {kSerialComm, valueListing(kSerialComm, {"\\Device\\USBSER000\xC2\xA0REG_SZ\xE3\x80\x80"
+     {{kInstances, SubkeyListing({kInstance1})},
+      {kSerialComm, ValueListing(kSerialComm, {"\\Device\\USBSER000\xC2\xA0REG_SZ\xE3\x80\x80"
                                                "COM5"})},
-      {kProps1, valueListing(kProps1, {"PortName\xE2\x80\x83REG_SZ\xC2\x85"
+      {kProps1, ValueListing(kProps1, {"PortName\xE2\x80\x83REG_SZ\xC2\x85"
                                        "COM5"})}},
      "COM5",
      "",
@@ -246,9 +246,9 @@ const Case kCases[] = {
      {kInstances, kSerialComm, kProps1}},
     // A lone 0xA0 byte is not UTF-8, so not a blank: the port reads "COM5\xA0".
     {"InvalidUTF8IsNeverWhiteSpace",
-     {{kInstances, subkeyListing({kInstance1})},
-      {kSerialComm, valueListing(kSerialComm, {"\\Device\\USBSER000 REG_SZ COM5\xA0"})},
-      {kProps1, portName(kProps1, "COM5")}},
+     {{kInstances, SubkeyListing({kInstance1})},
+      {kSerialComm, ValueListing(kSerialComm, {"\\Device\\USBSER000 REG_SZ COM5\xA0"})},
+      {kProps1, PortNameListing(kProps1, "COM5")}},
      "",
      kNotFound,
      "",
@@ -260,7 +260,7 @@ const Case kCases[] = {
      "",
      {kInstances}},
     {"SerialQueryFailure",
-     {{kInstances, subkeyListing({kInstance1})}, {kSerialComm, failure(kNoRegistryTool)}},
+     {{kInstances, SubkeyListing({kInstance1})}, {kSerialComm, failure(kNoRegistryTool)}},
      "",
      "Error Fetching Serial Port List: " + kNoRegistryTool,
      "",
@@ -276,11 +276,11 @@ TEST_P(DiscoverUSBModemTest, FindsPortAndReportsSkippedEntries) {
 
   auto [port, err] = discoverUSBModem(std::ref(registry), "FFFF", diagnostics);
 
-  EXPECT_EQ(port, c.wantPort);
-  EXPECT_EQ(err.text(), c.wantError);
-  EXPECT_EQ(static_cast<bool>(err), !c.wantError.empty());
-  EXPECT_EQ(diagnostics.text(), c.wantStderr);
-  EXPECT_THAT(registry.queriedKeys(), ElementsAreArray(c.wantQueried));
+  EXPECT_EQ(port, c.want_port);
+  EXPECT_EQ(err.text(), c.want_error);
+  EXPECT_EQ(static_cast<bool>(err), !c.want_error.empty());
+  EXPECT_EQ(diagnostics.text(), c.want_stderr);
+  EXPECT_THAT(registry.QueriedKeys(), ElementsAreArray(c.want_queried));
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, DiscoverUSBModemTest, ::testing::ValuesIn(kCases),
@@ -291,9 +291,9 @@ TEST(DiscoverUSBModem, RunsTheThreeQueriesWithTheirArguments) {
       "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\USB\\VID_0A1B&PID_0002&MI_02";
   const std::string instance = instances + "\\6&1a2b3c4d&0&0002";
   const std::string props = instance + "\\Device Parameters";
-  FakeRegistry registry{{{instances, subkeyListing({instance})},
+  FakeRegistry registry{{{instances, SubkeyListing({instance})},
                          {kSerialComm, kTwoPorts},
-                         {props, portName(props, "COM5")}},
+                         {props, PortNameListing(props, "COM5")}},
                         {}};
   vrn::StringWriter diagnostics;
 

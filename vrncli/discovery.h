@@ -22,16 +22,16 @@ std::string_view GatewayVendorId();
 
 // Not on Windows: DiscoverPort's search, with the root of sysfs given.
 // The port named by `portSetting` when it is not empty; otherwise
-// FindSysfsPort(sysRoot, vendorId).
+// FindSysfsPort(sys_root, vendor_id).
 vrn::Result<std::string> DiscoverPosixPort(std::string_view portSetting,
-                                           const std::filesystem::path& sysRoot,
-                                           std::string_view vendorId);
+                                           const std::filesystem::path& sys_root,
+                                           std::string_view vendor_id);
 
 // Not on Windows: "/dev/<name>" for the first tty, in sorted order of names,
-// under sysRoot/class/tty whose device is USB interface 02 of product 0002 of
-// `vendorId` (hex, compared without regard to case); otherwise "USB device
+// under sys_root/class/tty whose device is USB interface 02 of product 0002 of
+// `vendor_id` (hex, compared without regard to case); otherwise "USB device
 // could not be found".
-vrn::Result<std::string> FindSysfsPort(const std::filesystem::path& sysRoot,
-                                       std::string_view vendorId);
+vrn::Result<std::string> FindSysfsPort(const std::filesystem::path& sys_root,
+                                       std::string_view vendor_id);
 
 }  // namespace vrncli

@@ -32,9 +32,9 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 // The USB interface directory behind a tty's device link. CDC ACM ttys link
 // to the interface itself; USB-serial drivers put a port device in between.
-std::optional<fs::path> UsbInterfaceOf(const fs::path& ttyDir) {
+std::optional<fs::path> UsbInterfaceOf(const fs::path& tty_dir) {
   std::error_code ec;
-  const fs::path device = fs::canonical(ttyDir / "device", ec);
+  const fs::path device = fs::canonical(tty_dir / "device", ec);
   if (ec) return std::nullopt;
   for (const fs::path& dir : {device, device.parent_path()}) {
     if (fs::is_regular_file(dir / "bInterfaceNumber", ec)) return dir;
@@ -42,18 +42,18 @@ std::optional<fs::path> UsbInterfaceOf(const fs::path& ttyDir) {
   return std::nullopt;
 }
 
-bool IsGatewayTty(const fs::path& ttyDir, std::string_view vendorId) {
-  const auto interface = UsbInterfaceOf(ttyDir);
+bool IsGatewayTty(const fs::path& tty_dir, std::string_view vendor_id) {
+  const auto interface = UsbInterfaceOf(tty_dir);
   if (!interface || ReadAttribute(*interface / "bInterfaceNumber") != "02") return false;
-  const fs::path usbDevice = interface->parent_path();
-  return EqualIgnoringCase(ReadAttribute(usbDevice / "idVendor"), vendorId) &&
-         EqualIgnoringCase(ReadAttribute(usbDevice / "idProduct"), "0002");
+  const fs::path usb_device = interface->parent_path();
+  return EqualIgnoringCase(ReadAttribute(usb_device / "idVendor"), vendor_id) &&
+         EqualIgnoringCase(ReadAttribute(usb_device / "idProduct"), "0002");
 }
 
-std::vector<std::string> SortedTtyNames(const fs::path& classDir) {
+std::vector<std::string> SortedTtyNames(const fs::path& class_dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (fs::directory_iterator it(classDir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(class_dir, ec), end; !ec && it != end; it.increment(ec)) {
     names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -66,16 +66,16 @@ vrn::Result<std::string> DiscoverPort(std::string_view portSetting, vrn::Writer&
   return DiscoverPosixPort(portSetting, "/sys", GatewayVendorId());
 }
 
-vrn::Result<std::string> DiscoverPosixPort(std::string_view portSetting, const fs::path& sysRoot,
-                                           std::string_view vendorId) {
+vrn::Result<std::string> DiscoverPosixPort(std::string_view portSetting, const fs::path& sys_root,
+                                           std::string_view vendor_id) {
   if (!portSetting.empty()) return {std::string(portSetting), {}};
-  return FindSysfsPort(sysRoot, vendorId);
+  return FindSysfsPort(sys_root, vendor_id);
 }
 
-vrn::Result<std::string> FindSysfsPort(const fs::path& sysRoot, std::string_view vendorId) {
-  const fs::path classDir = sysRoot / "class" / "tty";
-  for (const auto& name : SortedTtyNames(classDir)) {
-    if (IsGatewayTty(classDir / name, vendorId)) return {"/dev/" + name, {}};
+vrn::Result<std::string> FindSysfsPort(const fs::path& sys_root, std::string_view vendor_id) {
+  const fs::path class_dir = sys_root / "class" / "tty";
+  for (const auto& name : SortedTtyNames(class_dir)) {
+    if (IsGatewayTty(class_dir / name, vendor_id)) return {"/dev/" + name, {}};
   }
   return {{}, vrn::Error::New("USB device could not be found")};
 }

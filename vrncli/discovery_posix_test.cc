@@ -26,27 +26,27 @@ class FakeSysfs : public testsupport::TempDirTest {
   }
 
   // A USB device (idVendor, idProduct) with one interface whose tty is `tty`.
-  // usbSerial puts a port device between the interface and the tty, as
+  // usb_serial puts a port device between the interface and the tty, as
   // USB-serial drivers do; CDC ACM links the tty to the interface itself.
-  void addUsbTty(const std::string& tty, const std::string& vendor, const std::string& product,
-                 const std::string& interface, bool usbSerial = false) {
-    const fs::path usbDevice = root_ / "devices/pci0000:00/usb1" / ("1-" + tty);
-    write(usbDevice / "idVendor", vendor);
-    write(usbDevice / "idProduct", product);
-    const fs::path iface = usbDevice / ("1-" + tty + ":1." + interface);
+  void AddUsbTty(const std::string& tty, const std::string& vendor, const std::string& product,
+                 const std::string& interface, bool usb_serial = false) {
+    const fs::path usb_device = root_ / "devices/pci0000:00/usb1" / ("1-" + tty);
+    write(usb_device / "idVendor", vendor);
+    write(usb_device / "idProduct", product);
+    const fs::path iface = usb_device / ("1-" + tty + ":1." + interface);
     write(iface / "bInterfaceNumber", interface);
     fs::path device = iface;
-    if (usbSerial) {
+    if (usb_serial) {
       device = iface / tty;
       fs::create_directories(device);
     }
-    linkTty(tty, device);
+    LinkTty(tty, device);
   }
 
-  void linkTty(const std::string& tty, const fs::path& device) {
-    const fs::path ttyDir = root_ / "class/tty" / tty;
-    fs::create_directories(ttyDir);
-    fs::create_directory_symlink(fs::relative(device, ttyDir), ttyDir / "device");
+  void LinkTty(const std::string& tty, const fs::path& device) {
+    const fs::path tty_dir = root_ / "class/tty" / tty;
+    fs::create_directories(tty_dir);
+    fs::create_directory_symlink(fs::relative(device, tty_dir), tty_dir / "device");
   }
 
   fs::path root_;
@@ -54,10 +54,10 @@ class FakeSysfs : public testsupport::TempDirTest {
 
 TEST_F(FakeSysfs, FindsInterfaceTwoOfTheGatewayProduct) {
   fs::create_directories(root_ / "class/tty/tty0");  // virtual console: no device
-  addUsbTty("ttyACM0", "ffff", "0002", "00");        // another interface
-  addUsbTty("ttyACM1", "1d6b", "0002", "02");        // another vendor
-  addUsbTty("ttyACM2", "ffff", "0003", "02");        // another product
-  addUsbTty("ttyACM3", "ffff", "0002", "02");
+  AddUsbTty("ttyACM0", "ffff", "0002", "00");        // another interface
+  AddUsbTty("ttyACM1", "1d6b", "0002", "02");        // another vendor
+  AddUsbTty("ttyACM2", "ffff", "0003", "02");        // another product
+  AddUsbTty("ttyACM3", "ffff", "0002", "02");
 
   auto [port, err] = FindSysfsPort(root_, "FFFF");
 
@@ -67,34 +67,34 @@ TEST_F(FakeSysfs, FindsInterfaceTwoOfTheGatewayProduct) {
 
 TEST_F(FakeSysfs, FirstMatchInSortedOrderOfNamesWins) {
   // Neither creation order nor its reverse gives the sorted order.
-  addUsbTty("ttyACM5", "0a1b", "0002", "02");
-  addUsbTty("ttyACM4", "0A1B", "0002", "02");
-  addUsbTty("ttyACM6", "0a1b", "0002", "02");
+  AddUsbTty("ttyACM5", "0a1b", "0002", "02");
+  AddUsbTty("ttyACM4", "0A1B", "0002", "02");
+  AddUsbTty("ttyACM6", "0a1b", "0002", "02");
 
   EXPECT_EQ(FindSysfsPort(root_, "0A1B").value, "/dev/ttyACM4");
 }
 
 TEST_F(FakeSysfs, FindsUsbSerialTtyBehindItsPortDevice) {
-  addUsbTty("ttyUSB0", "ffff", "0002", "00", /*usbSerial=*/true);
-  addUsbTty("ttyUSB1", "ffff", "0002", "02", /*usbSerial=*/true);
+  AddUsbTty("ttyUSB0", "ffff", "0002", "00", /*usb_serial=*/true);
+  AddUsbTty("ttyUSB1", "ffff", "0002", "02", /*usb_serial=*/true);
 
   EXPECT_EQ(FindSysfsPort(root_, "FFFF").value, "/dev/ttyUSB1");
 }
 
 TEST_F(FakeSysfs, NoMatchingTtyIsNotFound) {
-  addUsbTty("ttyACM0", "ffff", "0002", "01");
-  linkTty("ttyS0", root_ / "devices/platform/serial8250");  // dangling link
+  AddUsbTty("ttyACM0", "ffff", "0002", "01");
+  LinkTty("ttyS0", root_ / "devices/platform/serial8250");  // dangling link
 
-  for (const fs::path& sysRoot : {root_, root_ / "missing"}) {
-    auto [port, err] = FindSysfsPort(sysRoot, "FFFF");
-    EXPECT_EQ(err.text(), "USB device could not be found") << sysRoot;
+  for (const fs::path& sys_root : {root_, root_ / "missing"}) {
+    auto [port, err] = FindSysfsPort(sys_root, "FFFF");
+    EXPECT_EQ(err.text(), "USB device could not be found") << sys_root;
     EXPECT_TRUE(err);
     EXPECT_EQ(port, "");
   }
 }
 
 TEST_F(FakeSysfs, PortSettingTakesPrecedenceWhenNotEmpty) {
-  addUsbTty("ttyACM0", "ffff", "0002", "02");
+  AddUsbTty("ttyACM0", "ffff", "0002", "02");
   const struct {
     const char* setting;
     std::string port;

@@ -11,12 +11,12 @@
 namespace vrncli {
 
 vrn::Result<std::string> DiscoverPort(std::string_view /*portSetting*/, vrn::Writer& diagnostics) {
-  const std::string regPath = vrn::SystemProgramPath("reg.exe");
-  const RegistryQuery reg = [&regPath](const std::vector<std::string>& args) {
-    if (regPath.empty()) {
+  const std::string reg_path = vrn::SystemProgramPath("reg.exe");
+  const RegistryQuery reg = [&reg_path](const std::vector<std::string>& args) {
+    if (reg_path.empty()) {
       return vrn::Result<std::string>{{}, vrn::Error::New("the system directory is unknown")};
     }
-    return vrn::RunProgram(regPath, args, "");
+    return vrn::RunProgram(reg_path, args, "");
   };
   return discoverUSBModem(reg, GatewayVendorId(), diagnostics);
 }
