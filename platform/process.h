@@ -23,12 +23,12 @@ namespace vrn {
 Result<std::string> RunProgram(const std::string& path, const std::vector<std::string>& args,
                                std::string_view input);
 
-// The program name found in the first absolute entry of searchPath (a list
+// The program name found in the first absolute entry of search_path (a list
 // of folders separated by ':', the value of PATH) that holds it, as a full
 // path, or an empty text. Relative and empty entries are passed over so that
 // the current directory never supplies a program. Not built for Windows,
 // where every program run has a fixed path.
-std::string LookPath(std::string_view name, std::string_view searchPath);
+std::string LookPath(std::string_view name, std::string_view search_path);
 
 // Windows only: the full path of the system's own program name (reg.exe) in
 // the system directory, so that no search can supply another program; an

@@ -218,9 +218,9 @@ Result<std::string> RunProgram(const std::string& path, const std::vector<std::s
   return {collected, wait_err ? wait_err : pump_err};
 }
 
-std::string LookPath(std::string_view name, std::string_view searchPath) {
+std::string LookPath(std::string_view name, std::string_view search_path) {
   if (name.empty() || name.find('/') != std::string_view::npos) return "";
-  std::string_view path = searchPath;
+  std::string_view path = search_path;
   while (!path.empty()) {
     size_t colon = path.find(':');
     std::string_view dir = path.substr(0, colon);

@@ -79,20 +79,20 @@ cliapp::Outcome Before(const cliapp::Context& ctx) {
     ctx.ShowAppHelp();
     return cliapp::Outcome::Exit(0);
   }
-  auto [port, err] = DiscoverPort(portSetting, ctx.err());
+  auto [port, err] = DiscoverPort(port_setting, ctx.err());
   if (err) return cliapp::Outcome::ExitError(err.text(), 1);
   client.Dev = port;
   if (ctx.Bool("debug")) (void)ctx.err().Write("found USB device: " + port + "\n");
   return {};
 }
 
-int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> certKey,
+int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> cert_key,
          vrn::Writer& out, vrn::Writer& err) {
   // Input can ask for more memory than there is (an endless file, say); that
   // ends the command like any other failure. What held the memory is freed
   // by the time the message is written.
   try {
-    StartUp(certKey);
+    StartUp(cert_key);
     return cliapp::Run(NewApp(), args, out, err);
   } catch (const std::bad_alloc&) {
     (void)err.Write("out of memory\n");

@@ -20,10 +20,10 @@ cliapp::App NewApp();
 cliapp::Outcome Before(const cliapp::Context& ctx);
 
 // Start-up, then the application over the process arguments (program path
-// first); gives the status with which the process ends. certKey is the
+// first); gives the status with which the process ends. cert_key is the
 // build's certificate-command key, if it has one. Running out of memory ends
 // it with "out of memory" and status 1.
-int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> certKey,
+int Main(const std::vector<std::string>& args, std::optional<std::uint32_t> cert_key,
          vrn::Writer& out, vrn::Writer& err);
 
 }  // namespace vrncli

@@ -33,7 +33,7 @@ TEST(BeforeTest, WritesThroughTheApplicationsWriters) {
     vrn::StringWriter out, err;
     cliapp::Context ctx(flags, "the application help\n", out, err);
     client.Dev = "";
-    portSetting = "/dev/pts/42";
+    port_setting = "/dev/pts/42";
 
     cliapp::Outcome outcome = Before(ctx);
 

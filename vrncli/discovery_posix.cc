@@ -62,13 +62,13 @@ std::vector<std::string> SortedTtyNames(const fs::path& class_dir) {
 
 }  // namespace
 
-vrn::Result<std::string> DiscoverPort(std::string_view portSetting, vrn::Writer& /*diagnostics*/) {
-  return DiscoverPosixPort(portSetting, "/sys", GatewayVendorId());
+vrn::Result<std::string> DiscoverPort(std::string_view port_setting, vrn::Writer& /*diagnostics*/) {
+  return DiscoverPosixPort(port_setting, "/sys", GatewayVendorId());
 }
 
-vrn::Result<std::string> DiscoverPosixPort(std::string_view portSetting, const fs::path& sys_root,
+vrn::Result<std::string> DiscoverPosixPort(std::string_view port_setting, const fs::path& sys_root,
                                            std::string_view vendor_id) {
-  if (!portSetting.empty()) return {std::string(portSetting), {}};
+  if (!port_setting.empty()) return {std::string(port_setting), {}};
   return FindSysfsPort(sys_root, vendor_id);
 }
 

@@ -10,7 +10,7 @@
 
 namespace vrncli {
 
-vrn::Result<std::string> DiscoverPort(std::string_view /*portSetting*/, vrn::Writer& diagnostics) {
+vrn::Result<std::string> DiscoverPort(std::string_view /*port_setting*/, vrn::Writer& diagnostics) {
   const std::string reg_path = vrn::SystemProgramPath("reg.exe");
   const RegistryQuery reg = [&reg_path](const std::vector<std::string>& args) {
     if (reg_path.empty()) {

@@ -18,13 +18,13 @@ extern vrnusb::Client client;
 extern opensc::OpenSC openSC;
 // VRNCLI_PORT as start-up found it, empty when unset: the port to use where
 // there is no registry to ask.
-extern std::string portSetting;
+extern std::string port_setting;
 
 // Start-up work that precedes the application: the settings read from the
 // environment (VRNCLI_PORT, VRNCLI_PIN, and PATH for the signer's tools),
 // which nothing below the front end reads; the build's
 // certificate key, which goes to the client; and the signer configuration.
 // The message schema has done its own during static initialisation.
-void StartUp(std::optional<std::uint32_t> certKey);
+void StartUp(std::optional<std::uint32_t> cert_key);
 
 }  // namespace vrncli

@@ -4,7 +4,7 @@
 namespace opensc {
 
 // No search: the tools have fixed paths.
-OpenSC DefaultOpenSC(std::string_view /*searchPath*/) {
+OpenSC DefaultOpenSC(std::string_view /*search_path*/) {
   OpenSC cfg = WindowsOpenSC();
   // The tools installed on the system drive, never a program planted at the
   // same path on the current directory's drive.

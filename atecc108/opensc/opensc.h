@@ -53,9 +53,9 @@ OpenSC WindowsOpenSC();
 
 // The configuration the program starts with: on Windows WindowsOpenSC with
 // the tools on the system drive (the drive of the Windows directory); on
-// other platforms the tools found on searchPath, the value of PATH (absolute
+// other platforms the tools found on search_path, the value of PATH (absolute
 // entries only; a tool not found keeps its bare name and fails to start as
 // "file does not exist"). Either has no PIN.
-OpenSC DefaultOpenSC(std::string_view searchPath);
+OpenSC DefaultOpenSC(std::string_view search_path);
 
 }  // namespace opensc
