@@ -68,16 +68,21 @@ EVP_PKEY* LoadKey() {
   return key;
 }
 
+// What a memory BIO holds, as text; frees the BIO.
+std::string TakeText(BIO* bio) {
+  char* data = nullptr;
+  long len = BIO_get_mem_data(bio, &data);
+  std::string text(data, static_cast<size_t>(len));
+  BIO_free(bio);
+  return text;
+}
+
 std::string PublicKeyPem() {
   EVP_PKEY* key = LoadKey();
   BIO* bio = BIO_new(BIO_s_mem());
   PEM_write_bio_PUBKEY(bio, key);
-  char* data = nullptr;
-  long len = BIO_get_mem_data(bio, &data);
-  std::string pem(data, static_cast<size_t>(len));
-  BIO_free(bio);
   EVP_PKEY_free(key);
-  return pem;
+  return TakeText(bio);
 }
 
 // Signs digest as a prehashed value and gives r||s, 32 bytes each.
@@ -161,14 +166,10 @@ std::string WithGarbageNotBefore(const std::string& pem) {
   i2d_re_X509_tbs(cert, nullptr);  // so that the edited part is encoded anew
   BIO* out = BIO_new(BIO_s_mem());
   PEM_write_bio_X509(out, cert);
-  char* text = nullptr;
-  long text_len = BIO_get_mem_data(out, &text);
-  std::string result(text, static_cast<size_t>(text_len));
   ASN1_TIME_free(time);
   X509_free(cert);
   BIO_free(in);
-  BIO_free(out);
-  return result;
+  return TakeText(out);
 }
 
 std::string Megabytes(char c) { return std::string(3 << 20, c) + "\n"; }
