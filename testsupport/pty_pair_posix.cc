@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "testsupport/pty_pair.h"
@@ -78,7 +79,11 @@ std::string PtyPair::Receive(std::size_t count, int wait_ms) {
     char buf[4096];
     std::size_t want = count - got.size() < sizeof(buf) ? count - got.size() : sizeof(buf);
     ssize_t n = read(master_, buf, want);
-    if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    if (n > 0) {
+      got.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      break;  // EIO: no process has the slave open any more
+    }
   }
   return got;
 }
@@ -95,22 +100,7 @@ std::string PtyPair::Drain(int wait_ms) {
 }
 
 std::string PtyPair::ReadUntilClosed(int wait_ms) {
-  std::string got;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd p{master_, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof(buf));
-    if (n > 0) {
-      got.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      break;  // EIO: no process has the slave open any more
-    }
-  }
-  return got;
+  return Receive(std::numeric_limits<std::size_t>::max(), wait_ms);
 }
 
 void PtyPair::HangUp() {
