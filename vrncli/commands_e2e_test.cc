@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "testsupport/child.h"
 #include "testsupport/bytes.h"
+#include "testsupport/child.h"
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 #include "vrnpb/codec.h"
