@@ -348,7 +348,13 @@ TEST(GatewaySimTest, HangUpEndsTheConversation) {
   pollfd p{port.fd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 5000), 1);
   EXPECT_EQ(p.revents & POLLHUP, POLLHUP);
-  EXPECT_EQ(write(port.fd(), "\x08\x01\x7E", 3), -1);
+  // The kernel flags the hang-up a moment before it has carried it out: on a
+  // busy machine a write may still go through in between.
+  ssize_t written = 0;
+  for (int i = 0; i < 500 && (written = write(port.fd(), "\x08\x01\x7E", 3)) != -1; ++i) {
+    usleep(10000);
+  }
+  EXPECT_EQ(written, -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(sim->requests().size(), 1u);
 }
