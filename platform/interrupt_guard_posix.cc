@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 struct Registration {
   int fd;
   termios saved;
+  bool discard_input;
+  bool release_exclusive_use;
   const char* farewell;
   std::size_t farewell_size;
   std::atomic<bool> published;
@@ -41,8 +44,9 @@ std::size_t g_live = 0;
 struct sigaction g_previous[std::size(kInterrupts)];
 bool g_handled[std::size(kInterrupts)];
 
-// Gives every registered terminal its settings back, newest first, then ends
-// the process by the same signal. The signals are blocked while this runs, so
+// Gives every registered terminal its settings back, newest first, with the
+// cleanup its registration asks for (system calls only, which are safe in a
+// handler), then ends the process by the same signal. The signals are blocked while this runs, so
 // the re-raised one is delivered, with its default action, as soon as the
 // handler returns.
 extern "C" void RestoreAndReraise(int sig) {
@@ -50,7 +54,9 @@ extern "C" void RestoreAndReraise(int sig) {
   for (std::size_t i = g_top.load(); i-- > 0;) {
     const Registration& r = g_slots[i];
     if (!r.published.load()) continue;
+    if (r.discard_input) tcflush(r.fd, TCIFLUSH);
     tcsetattr(r.fd, TCSANOW, &r.saved);
+    if (r.release_exclusive_use) ioctl(r.fd, TIOCNXCL);
     if (r.farewell_size > 0) (void)!write(r.fd, r.farewell, r.farewell_size);
   }
   signal(sig, SIG_DFL);
@@ -78,7 +84,7 @@ void PutBackHandlers() {
 
 }  // namespace
 
-InterruptGuard::InterruptGuard(int fd, const termios& saved, std::string_view farewell) {
+InterruptGuard::InterruptGuard(int fd, const termios& saved, const InterruptCleanup& cleanup) {
   std::lock_guard lock(g_mutex);
   if (g_live++ == 0) InstallHandlers();
   slot_ = g_top.load();
@@ -86,8 +92,10 @@ InterruptGuard::InterruptGuard(int fd, const termios& saved, std::string_view fa
   Registration& r = g_slots[slot_];
   r.fd = fd;
   r.saved = saved;
-  r.farewell = farewell.data();
-  r.farewell_size = farewell.size();
+  r.discard_input = cleanup.discard_input;
+  r.release_exclusive_use = cleanup.release_exclusive_use;
+  r.farewell = cleanup.farewell.data();
+  r.farewell_size = cleanup.farewell.size();
   r.published.store(true);
   g_top.store(slot_ + 1);
 }

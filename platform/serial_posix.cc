@@ -25,7 +25,9 @@ struct SavedSettings {
 
   int TakeFrom(int fd) {
     if (tcgetattr(fd, &tio) != 0) return errno;
-    guard.emplace(fd, tio);
+    guard.emplace(
+        fd, tio,
+        InterruptCleanup{.discard_input = false, .release_exclusive_use = true, .farewell = {}});
     return 0;
   }
   // Restores first and lets the guard go after, so that no interrupt in

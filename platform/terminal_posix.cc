@@ -45,16 +45,22 @@ void AppendSecret(std::string* secret, char c) {
   secret->push_back(c);
 }
 
+// Reads one line as the terminal delivers it: in canonical mode a read gives
+// at most one line, its line end last, so an LF typed literally (Ctrl-V
+// Ctrl-J) stays inside the line for the caller to judge. Takes off the final
+// LF and a CR before it.
 Error ReadLine(int fd, std::string* line) {
-  for (;;) {
-    char c;
-    ssize_t n = read(fd, &c, 1);
+  // Room for the longest line a terminal keeps (4095 bytes and its end).
+  std::string chunk(4096, '\0');
+  SecretWiper wipe_chunk(&chunk);
+  do {
+    ssize_t n = read(fd, chunk.data(), chunk.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Error::New(std::string("reading the terminal: ") + strerror(errno));
     if (n == 0) return Error::New("reading the terminal: input ended before a line end");
-    if (c == '\n') break;
-    AppendSecret(line, c);
-  }
+    for (ssize_t i = 0; i < n; ++i) AppendSecret(line, chunk[i]);
+  } while (line->empty() || line->back() != '\n');
+  line->pop_back();
   if (!line->empty() && line->back() == '\r') line->pop_back();
   return {};
 }
@@ -74,8 +80,10 @@ Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view promp
   SecretWiper wipe_line(&line);
   Error err;
   {
-    // An interrupt also ends the prompt's line, as the way out below does.
-    InterruptGuard guard(fd, saved, "\n");
+    // An interrupt leaves nothing typed for the next program to read, and
+    // ends the prompt's line, as the way out below does.
+    InterruptGuard guard(fd, saved,
+                         {.discard_input = true, .release_exclusive_use = false, .farewell = "\n"});
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;

@@ -8,7 +8,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,16 +93,6 @@ std::vector<int> Methods(const gatewaysim::Simulator& sim, std::size_t from) {
   for (std::size_t i = from; i < requests.size(); ++i)
     methods.push_back(requests[i].frame.requestmethod());
   return methods;
-}
-
-// The tools that ran, by the log of the fake ones: "pkcs15-tool " and so on.
-std::string ToolsRun(const std::string& log_path) {
-  std::string tools;
-  std::istringstream log(ReadFile(log_path));
-  for (std::string line; std::getline(log, line);) {
-    if (line.starts_with("run ")) tools += line.substr(4) + " ";
-  }
-  return tools;
 }
 
 constexpr int kGetCert = vrnpb::USBFRAME::GETCERT;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -309,6 +310,17 @@ std::string PortSettings(const std::string& path) {
   return settings;
 }
 
+// Whether the terminal at path is set for exclusive use (TIOCEXCL): opens by
+// anyone but root fail then. Root opens it all the same, to ask.
+bool PortIsExclusive(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  int exclusive = 1;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) != 0) exclusive = 1;
+  close(fd);
+  return exclusive != 0;
+}
+
 // Makes the terminal at path a cooked one at another speed, unlike anything
 // the program sets, and gives its settings; empty on failure.
 std::string CookPort(const std::string& path) {
@@ -447,8 +459,9 @@ TEST_F(FileTest, TransfersThroughAFifoEnd) {
 }
 
 // An interrupt while the program waits for a block's reply: the port's
-// terminal gets back the settings it had, and the program ends by that
-// signal, as it would have without the port open.
+// terminal gets back the settings it had and is no longer for exclusive use,
+// and the program ends by that signal, as it would have without the port
+// open.
 TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
   if (platform_.windows) GTEST_SKIP() << "POSIX signals and terminal settings";
   // SIGQUIT's default action dumps core: none from these runs.
@@ -481,6 +494,7 @@ TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
     // The second block's request is unanswered: the program waits for it.
     ASSERT_TRUE(sim_->WaitForRequests(2, std::chrono::seconds(10)));
     EXPECT_NE(PortSettings(port), before);
+    EXPECT_TRUE(PortIsExclusive(port));
     child->Kill(sig);
     std::string out, errors;
     child->Drain(&out, &errors, std::chrono::seconds(10));
@@ -491,6 +505,7 @@ TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(errors, "");
     EXPECT_EQ(PortSettings(port), before);
+    EXPECT_FALSE(PortIsExclusive(port));
     EXPECT_EQ(Requests(), 2u);
   }
 }

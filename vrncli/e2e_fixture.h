@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ inline std::string JSON(const vrnpb::CONFIG& config) {
   vrn::StringWriter out;
   (void)vrnpb::writeJSON(config, out);
   return out.text();
+}
+
+// The tools that ran, by the log of the fake ones: "pkcs15-tool " and so on.
+inline std::string ToolsRun(const std::string& log_path) {
+  std::string tools;
+  std::istringstream log(ReadFile(log_path));
+  for (std::string line; std::getline(log, line);) {
+    if (line.starts_with("run ")) tools += line.substr(4) + " ";
+  }
+  return tools;
 }
 
 class GatewayE2ETest : public testsupport::TempDirTest {

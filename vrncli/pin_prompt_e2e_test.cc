@@ -3,11 +3,14 @@
 // types into, against the simulator and the fake OpenSC tools.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "testsupport/child.h"
 #include "testsupport/pty_pair.h"
@@ -21,32 +24,57 @@ using std::chrono::seconds;
 
 constexpr char kPrompt[] = "Smart card PIN: ";
 
+// The typed characters reach the line discipline a moment after the master
+// takes them, by the kernel's own work queue: a signal sent at once could
+// come first.
+void LetTheTerminalTakeTheKeys() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
+// What the next reader of the terminal gets before its own line: nothing when
+// the program left no input behind.
+std::string LeftInTheInput(testsupport::PtyPair& pty, int slave) {
+  if (!pty.Send("\r")) return "(terminal not writable)";
+  std::string left = testsupport::ReadUntil(slave, "\n", seconds(2));
+  return left.ends_with("\n") ? left.substr(0, left.size() - 1) : left + "(no line end)";
+}
+
 TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
   if (!program_.launcher.empty()) GTEST_SKIP() << "the prompt is tested on the native program";
+  // SIGQUIT's default action dumps core: none from these runs.
+  rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
   const std::string refused =
       "smart card PIN refused: the PIN typed at the prompt holds a line end (CR or LF)\r\n";
   struct {
     const char* name;
-    std::string keys;  // typed at the prompt; empty: SIGTERM is sent instead
-    int signal;        // 0: the program ends by itself, with status
+    std::string keys;  // typed at the prompt
+    int sent;          // a signal sent with kill after the keys; 0: none
+    int ended_by;      // the signal that ends the program; 0: it exits with status
     int status;
     std::string shown;  // on the terminal after the prompt
     std::size_t requests;
+    std::string tools;  // the tools that ran
   } cases[] = {
-      {"PIN typed", "typed pin\r", 0, 0, "\r\n", 2},
-      // Ctrl-V makes the CR a character of the line instead of its end.
-      {"CR inside", "typed\x16\rpin\r", 0, 1, "\r\n" + refused, 0},
-      {"Ctrl-C", "\x03", SIGINT, 0, "\r\n", 0},
-      {"SIGTERM", "", SIGTERM, 0, "\r\n", 0},
+      {"PIN typed", "typed pin\r", 0, 0, 0, "\r\n", 2, "pkcs15-tool pkcs15-crypt "},
+      // Ctrl-V makes a CR or an LF a character of the line instead of its end.
+      {"CR inside", "typed\x16\rpin\r", 0, 0, 1, "\r\n" + refused, 0, "pkcs15-tool "},
+      {"LF inside", "typed\x16\npin\r", 0, 0, 1, "\r\n" + refused, 0, "pkcs15-tool "},
+      {"Ctrl-C", "typed\x03", 0, SIGINT, 0, "\r\n", 0, "pkcs15-tool "},
+      {"SIGINT from kill", "typed", SIGINT, SIGINT, 0, "\r\n", 0, "pkcs15-tool "},
+      {"SIGQUIT from kill", "typed", SIGQUIT, SIGQUIT, 0, "\r\n", 0, "pkcs15-tool "},
+      {"SIGTERM", "typed", SIGTERM, SIGTERM, 0, "\r\n", 0, "pkcs15-tool "},
+      {"SIGHUP", "typed", SIGHUP, SIGHUP, 0, "\r\n", 0, "pkcs15-tool "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     StartSim(SimOptions());
+    std::filesystem::remove(Path("tools.log"));
     std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
     env_.push_back("FAKE_OPENSC_EXPECT_PIN=typed pin");
+    env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
     auto [pty, pty_err] = testsupport::PtyPair::Open();
     ASSERT_FALSE(pty_err) << pty_err.text();
-    // Held here, so that the terminal's settings can be read afterwards.
+    // Held here, so that the terminal's settings and input can be read
+    // afterwards.
     int slave = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
     const std::string before = testsupport::TerminalSettings(slave);
@@ -65,25 +93,27 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
     std::string transcript = testsupport::ReadUntil(pty.master(), kPrompt, seconds(10));
     EXPECT_EQ(transcript, kPrompt);
     EXPECT_NE(testsupport::TerminalSettings(slave), before);  // echo off
-    if (c.keys.empty()) {
-      child->Kill(c.signal);
-    } else {
-      EXPECT_TRUE(pty.Send(c.keys));
+    EXPECT_TRUE(pty.Send(c.keys));
+    if (c.sent != 0) {
+      LetTheTerminalTakeTheKeys();
+      child->Kill(c.sent);
     }
     std::optional<int> status = child->Wait(seconds(10));
     transcript += testsupport::ReadUntil(pty.master(), c.shown, seconds(2));
 
     ASSERT_TRUE(status.has_value());
-    if (c.signal == 0) {
+    if (c.ended_by == 0) {
       EXPECT_EQ(testsupport::ExitStatus(status), c.status);
     } else {
-      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status;
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.ended_by) << *status;
     }
-    // Nothing of the PIN shows: the prompt, the line end after it, and any
-    // refusal.
+    // Nothing of the PIN shows or stays behind: the prompt, the line end
+    // after it, and any refusal.
     EXPECT_EQ(transcript, kPrompt + c.shown);
     EXPECT_EQ(testsupport::TerminalSettings(slave), before);
+    EXPECT_EQ(LeftInTheInput(pty, slave), "");
     EXPECT_EQ(Requests(), c.requests);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), c.tools);
     close(slave);
   }
 }
