@@ -55,11 +55,12 @@ step="apt sources"
 add_source_entry
 step="apt-get install"
 if ! [ -x /usr/bin/x86_64-w64-mingw32-g++-posix ] || ! dpkg -s libz-mingw-w64-dev dpkg-dev \
-    cmake make wine64 protobuf-compiler >/dev/null 2>&1 || ! apt-cache showsrc openssl >/dev/null 2>&1; then
+    cmake make wine64 wine64-preloader protobuf-compiler >/dev/null 2>&1 ||
+    ! apt-cache showsrc openssl >/dev/null 2>&1; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends dpkg-dev libz-mingw-w64-dev \
-    g++-mingw-w64-x86-64 wine64 cmake make protobuf-compiler
+    g++-mingw-w64-x86-64 wine64 wine64-preloader cmake make protobuf-compiler
 fi
 
 step="versions"

@@ -7,5 +7,5 @@ apt-get install -y -q --no-install-recommends \
   ca-certificates cmake make g++ \
   protobuf-compiler libprotobuf-dev libssl-dev openssl \
   googletest libgtest-dev libgmock-dev unicode-data \
-  g++-mingw-w64-x86-64 wine64 \
+  g++-mingw-w64-x86-64 wine64 wine64-preloader \
   clang libclang-rt-14-dev
