@@ -21,10 +21,7 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 struct Registration {
   int fd;
   termios saved;
-  bool discard_input;
-  bool release_exclusive_use;
-  const char* farewell;
-  std::size_t farewell_size;
+  InterruptCleanup cleanup;
   std::atomic<bool> published;
 };
 
@@ -46,18 +43,19 @@ bool g_handled[std::size(kInterrupts)];
 
 // Gives every registered terminal its settings back, newest first, with the
 // cleanup its registration asks for (system calls only, which are safe in a
-// handler), then ends the process by the same signal. The signals are blocked while this runs, so
-// the re-raised one is delivered, with its default action, as soon as the
-// handler returns.
+// handler), then ends the process by the same signal. The signals are blocked
+// while this runs, so the re-raised one is delivered, with its default action,
+// as soon as the handler returns.
 extern "C" void RestoreAndReraise(int sig) {
   int saved_errno = errno;
   for (std::size_t i = g_top.load(); i-- > 0;) {
     const Registration& r = g_slots[i];
     if (!r.published.load()) continue;
-    if (r.discard_input) tcflush(r.fd, TCIFLUSH);
+    const InterruptCleanup& also = r.cleanup;
+    if (also.discard_input) tcflush(r.fd, TCIFLUSH);
     tcsetattr(r.fd, TCSANOW, &r.saved);
-    if (r.release_exclusive_use) ioctl(r.fd, TIOCNXCL);
-    if (r.farewell_size > 0) (void)!write(r.fd, r.farewell, r.farewell_size);
+    if (also.release_exclusive_use) ioctl(r.fd, TIOCNXCL);
+    if (!also.farewell.empty()) (void)!write(r.fd, also.farewell.data(), also.farewell.size());
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -92,10 +90,7 @@ InterruptGuard::InterruptGuard(int fd, const termios& saved, const InterruptClea
   Registration& r = g_slots[slot_];
   r.fd = fd;
   r.saved = saved;
-  r.discard_input = cleanup.discard_input;
-  r.release_exclusive_use = cleanup.release_exclusive_use;
-  r.farewell = cleanup.farewell.data();
-  r.farewell_size = cleanup.farewell.size();
+  r.cleanup = cleanup;
   r.published.store(true);
   g_top.store(slot_ + 1);
 }

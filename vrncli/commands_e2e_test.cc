@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -464,9 +463,7 @@ TEST_F(FileTest, TransfersThroughAFifoEnd) {
 // open.
 TEST_F(FileTest, AnInterruptMidDownloadGivesThePortBackAndEndsTheProgram) {
   if (platform_.windows) GTEST_SKIP() << "POSIX signals and terminal settings";
-  // SIGQUIT's default action dumps core: none from these runs.
-  rlimit no_core{0, 0};
-  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  ASSERT_NO_FATAL_FAILURE(NoCoreDumps());
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(strsignal(sig));
     StartSim(SimOptions());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <sstream>
@@ -45,6 +46,13 @@ inline std::string ToolsRun(const std::string& log_path) {
     if (line.starts_with("run ")) tools += line.substr(4) + " ";
   }
   return tools;
+}
+
+// SIGQUIT's default action dumps core: none from the runs of a test that
+// sends it.
+inline void NoCoreDumps() {
+  rlimit no_core{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
 }
 
 class GatewayE2ETest : public testsupport::TempDirTest {

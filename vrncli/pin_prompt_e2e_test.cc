@@ -3,7 +3,6 @@
 // types into, against the simulator and the fake OpenSC tools.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +38,7 @@ std::string LeftInTheInput(testsupport::PtyPair& pty, int slave) {
 
 TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
   if (!program_.launcher.empty()) GTEST_SKIP() << "the prompt is tested on the native program";
-  // SIGQUIT's default action dumps core: none from these runs.
-  rlimit no_core{0, 0};
-  ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+  ASSERT_NO_FATAL_FAILURE(NoCoreDumps());
   const std::string refused =
       "smart card PIN refused: the PIN typed at the prompt holds a line end (CR or LF)\r\n";
   struct {
