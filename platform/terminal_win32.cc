@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string_view>
 
 #include "platform/console_win32.h"
 #include "platform/terminal.h"
@@ -75,6 +76,19 @@ bool InterruptArrives() {
   return g_interrupted;
 }
 
+Error InputEnded() { return Error::New("reading the console: input ended before a line end"); }
+
+// Ctrl-Z (U+001A) first on a line is how a console user ends input, as
+// Ctrl-D is on a POSIX terminal; anywhere else it is no character of a PIN.
+Error CheckEndOfInput(std::wstring_view line) {
+  constexpr wchar_t kEndOfInput = L'\x1a';
+  if (line.starts_with(kEndOfInput)) return InputEnded();
+  if (line.find(kEndOfInput) != std::wstring_view::npos) {
+    return Error::New("reading the console: the line holds a Ctrl-Z (end of input) inside it");
+  }
+  return {};
+}
+
 Error ReadLine(HANDLE in, std::wstring* line) {
   for (;;) {
     wchar_t c;
@@ -86,12 +100,12 @@ Error ReadLine(HANDLE in, std::wstring* line) {
       Sleep(INFINITE);
     }
     if (!ok) return Error::New("reading the console failed");
-    if (n == 0) return Error::New("reading the console: input ended before a line end");
+    if (n == 0) return InputEnded();
     if (c == L'\n') break;
     AppendSecret(line, c);
   }
   if (!line->empty() && line->back() == L'\r') line->pop_back();
-  return {};
+  return CheckEndOfInput(*line);
 }
 
 // Shows the prompt on out and reads a line from in with echo off; the line

@@ -63,6 +63,8 @@ class Child {
   void CloseIn();
 
   void Kill(int sig);
+  // The child's process ID; -1 once it has been reaped.
+  pid_t pid() const { return pid_; }
 
   // Reads the piped standard output and standard error into out and err
   // until the child closes them or limit has passed.

@@ -24,6 +24,8 @@ struct Platform {
   bool windows;
   std::string com_link;   // Windows: the dosdevices link of the gateway's port
   std::string port_name;  // Windows: the gateway's port as discovery reports it
+  // Windows: the program that types at a console prompt (tools/console_keys)
+  std::string console_keys;
 
   // The error line of opening a file that does not exist, and of reading a
   // directory as a file. Windows: Wine's English system messages.
@@ -51,9 +53,10 @@ struct Platform {
 inline const Platform& ThisPlatform() {
   static const Platform platform = [] {
     const char* link = getenv("VRN_TEST_COM_LINK");
-    if (link == nullptr || *link == '\0') return Platform{false, "", ""};
+    if (link == nullptr || *link == '\0') return Platform{false, "", "", ""};
     const char* port = getenv("VRN_TEST_COM_PORT");
-    return Platform{true, link, port == nullptr ? "" : port};
+    const char* keys = getenv("VRN_TEST_CONSOLE_KEYS");
+    return Platform{true, link, port == nullptr ? "" : port, keys == nullptr ? "" : keys};
   }();
   return platform;
 }

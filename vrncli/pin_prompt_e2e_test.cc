@@ -3,6 +3,7 @@
 // types into, against the simulator and the fake OpenSC tools.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "testsupport/child.h"
+#include "testsupport/job_shell.h"
 #include "testsupport/pty_pair.h"
 #include "vrncli/e2e_fixture.h"
 
@@ -34,6 +36,14 @@ std::string LeftInTheInput(testsupport::PtyPair& pty, int slave) {
   if (!pty.Send("\r")) return "(terminal not writable)";
   std::string left = testsupport::ReadUntil(slave, "\n", seconds(2));
   return left.ends_with("\n") ? left.substr(0, left.size() - 1) : left + "(no line end)";
+}
+
+// The environment of a run at the prompt: no PIN set, the fake card taking
+// "typed pin", its tools logging their runs.
+void AskForThePin(std::vector<std::string>* env, const std::string& tools_log) {
+  std::erase_if(*env, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+  env->push_back("FAKE_OPENSC_EXPECT_PIN=typed pin");
+  env->push_back("FAKE_OPENSC_LOG=" + tools_log);
 }
 
 TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
@@ -65,9 +75,7 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
     SCOPED_TRACE(c.name);
     StartSim(SimOptions());
     std::filesystem::remove(Path("tools.log"));
-    std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
-    env_.push_back("FAKE_OPENSC_EXPECT_PIN=typed pin");
-    env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+    AskForThePin(&env_, Path("tools.log"));
     auto [pty, pty_err] = testsupport::PtyPair::Open();
     ASSERT_FALSE(pty_err) << pty_err.text();
     // Held here, so that the terminal's settings and input can be read
@@ -112,6 +120,148 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
     EXPECT_EQ(Requests(), c.requests);
     EXPECT_EQ(ToolsRun(Path("tools.log")), c.tools);
     close(slave);
+  }
+}
+
+// gen-cert run from a job-control shell, stopped at the prompt or started in
+// the background, then brought to the foreground: it asks anew, on a line of
+// its own, and takes only what is typed after that.
+TEST_F(PinPromptTest, PromptStartsOverWhenItsJobComesBackToTheForeground) {
+  if (!program_.launcher.empty()) GTEST_SKIP() << "job control is a matter of POSIX terminals";
+  struct Step {
+    std::string keys;   // typed
+    int sent;           // then a signal sent to the job with kill; 0: none
+    std::string until;  // then what the terminal shows up to this
+  };
+  const Step stop_typed = {"stale\x1a", 0, "Stopped"};
+  const struct {
+    const char* name;
+    bool background;          // started with &
+    std::vector<Step> steps;  // before fg; in the foreground, after the prompt
+  } cases[] = {
+      {"Ctrl-Z, fg", false, {stop_typed}},
+      {"SIGTSTP sent with kill, fg", false, {{"stale", SIGTSTP, "Stopped"}}},
+      {"Ctrl-Z, bg, fg", false, {stop_typed, {"bg\r", 0, "Stopped"}}},
+      {"started in the background, fg", true, {{"", 0, "Stopped"}}},
+  };
+  const std::string command = program_.path + " gen-cert";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(SimOptions());
+    std::filesystem::remove(Path("tools.log"));
+    AskForThePin(&env_, Path("tools.log"));
+    auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
+    ASSERT_FALSE(err) << err.text();
+    const std::string before = shell->Run("stty -g");
+
+    ASSERT_TRUE(shell->Type(command + (c.background ? " &\r" : "\r")));
+    if (!c.background) {
+      ASSERT_TRUE(shell->ShownUntil(kPrompt).ends_with(kPrompt));
+    }
+    for (const Step& step : c.steps) {
+      ASSERT_TRUE(shell->Type(step.keys));
+      if (step.sent != 0) {
+        LetTheTerminalTakeTheKeys();
+        ASSERT_EQ(kill(shell->Job(), step.sent), 0);
+      }
+      std::string shown = shell->ShownUntil(step.until);
+      ASSERT_TRUE(shown.ends_with(step.until)) << shown;
+      // Nothing is asked for in the background.
+      EXPECT_EQ(shown.find(kPrompt), std::string::npos) << shown;
+    }
+    ASSERT_TRUE(shell->Type("fg\r"));
+    std::string shown = shell->ShownUntil(kPrompt);
+    // A stop leaves the prompt's line open: the new prompt starts a new line.
+    const std::string opening = c.background ? "" : "\r\n";
+    EXPECT_TRUE(shown.ends_with("fg\r\n" + command + "\r\n" + opening + kPrompt)) << shown;
+    ASSERT_TRUE(shell->Type("typed pin\r"));
+    // Nothing typed shows, and Enter ends the line.
+    EXPECT_EQ(shell->ShownUntil(testsupport::JobShell::kPrompt),
+              std::string("\r\n") + testsupport::JobShell::kPrompt);
+    // The card was offered what was typed after the new prompt, and took it.
+    EXPECT_EQ(shell->Run("echo $?"), "0\r\n");
+    EXPECT_EQ(Requests(), 2u);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool pkcs15-crypt ");
+    EXPECT_EQ(shell->Run("stty -g"), before);
+  }
+}
+
+// A background job that cannot be stopped until it is in the foreground
+// (SIGTTOU ignored) is refused the terminal: it ends with an error at once.
+TEST_F(PinPromptTest, BackgroundJobThatCannotWaitGetsAnError) {
+  if (!program_.launcher.empty()) GTEST_SKIP() << "job control is a matter of POSIX terminals";
+  AskForThePin(&env_, Path("tools.log"));
+  auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
+  ASSERT_FALSE(err) << err.text();
+  const std::string before = shell->Run("stty -g");
+
+  ASSERT_TRUE(shell->Type("(trap '' TTOU; exec " + program_.path + " gen-cert 2>errors) &\r"));
+  std::string shown = shell->ShownUntil("Exit 1");
+  EXPECT_TRUE(shown.ends_with("Exit 1")) << shown;
+  shell->ShownUntil("\n");  // the rest of the shell's report
+  EXPECT_EQ(shown.find(kPrompt), std::string::npos) << shown;
+  EXPECT_EQ(ReadFile(Path("errors")),
+            "no smart card PIN: the terminal is in use by another job, and this one cannot wait "
+            "for it: SIGTTOU is ignored\n");
+  EXPECT_EQ(Requests(), 0u);
+  EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
+  EXPECT_EQ(shell->Run("stty -g"), before);
+}
+
+// vrncli.exe at a Windows console: a line that begins with Ctrl-Z ends the
+// input, and a Ctrl-Z inside the PIN is refused; neither reaches the card or
+// the gateway.
+TEST_F(PinPromptTest, CtrlZAtAConsolePromptOffersNothing) {
+  if (!platform_.windows) GTEST_SKIP() << "Ctrl-Z ends the input of a Windows console";
+  const struct {
+    const char* name;
+    const char* keys;  // in console_keys's notation: ^Z Ctrl-Z, ^M Enter
+    std::string error;
+  } cases[] = {
+      {"Ctrl-Z, Enter", "^Z^M",
+       "no smart card PIN: reading the console: input ended before a line end"},
+      {"Ctrl-Z inside", "typed^Z pin^M",
+       "no smart card PIN: reading the console: the line holds a Ctrl-Z (end of input) inside "
+       "it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim(SimOptions());
+    std::filesystem::remove(Path("tools.log"));
+    AskForThePin(&env_, Path("tools.log"));
+    auto [pty, pty_err] = testsupport::PtyPair::Open();
+    ASSERT_FALSE(pty_err) << pty_err.text();
+    // Wide enough that no line of the console wraps.
+    winsize size{25, 200, 0, 0};
+    ASSERT_EQ(ioctl(pty.master(), TIOCSWINSZ, &size), 0);
+    testsupport::ChildOptions opts;
+    opts.path = program_.launcher[0];
+    opts.argv = program_.launcher;
+    for (const char* arg :
+         {platform_.console_keys.c_str(), c.keys, program_.path.c_str(), "gen-cert"}) {
+      opts.argv.push_back(arg);
+    }
+    opts.env = env_;
+    opts.env->insert(opts.env->end(), program_.env.begin(), program_.env.end());
+    opts.cwd = dir_;
+    // On a terminal of its own, Wine gives the programs a console there.
+    opts.in = testsupport::Stdio::File(pty.slave_path());
+    opts.out = opts.err = testsupport::Stdio::SameAs(0);
+    opts.new_session = true;
+    auto [child, err] = testsupport::Child::Start(opts);
+    ASSERT_FALSE(err) << err.text();
+    std::string drawn;
+    std::optional<int> status;
+    for (int waited = 0; waited < 600 && !status; ++waited) {
+      drawn += pty.Drain(100);
+      status = child->Wait(std::chrono::milliseconds(0));
+    }
+    drawn += pty.Drain(200);
+
+    EXPECT_EQ(testsupport::ExitStatus(status), 1);
+    EXPECT_EQ(testsupport::ShownText(drawn), kPrompt + ("\n" + c.error) + "\n");
+    EXPECT_EQ(Requests(), 0u);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
   }
 }
 
