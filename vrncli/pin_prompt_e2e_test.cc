@@ -20,7 +20,32 @@
 namespace vrncli::e2e {
 namespace {
 
-using PinPromptTest = GatewayE2ETest;
+class PinPromptTest : public GatewayE2ETest {
+ protected:
+  // A new simulator, and the environment of a run at the prompt: no PIN set,
+  // the fake card taking "typed pin", its tools logging their runs.
+  void StartAskingForThePin() {
+    StartSim(SimOptions());
+    std::filesystem::remove(Path("tools.log"));
+    std::erase_if(env_, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
+    env_.push_back("FAKE_OPENSC_EXPECT_PIN=typed pin");
+    env_.push_back("FAKE_OPENSC_LOG=" + Path("tools.log"));
+  }
+
+  // A run of argv in the scratch directory, in a session of its own: the
+  // terminal slave, opened by the session leader, becomes its controlling one.
+  testsupport::ChildOptions OnTerminal(const std::string& slave, std::vector<std::string> argv) {
+    testsupport::ChildOptions opts;
+    opts.path = argv[0];
+    opts.argv = std::move(argv);
+    opts.env = env_;
+    opts.cwd = dir_;
+    opts.in = testsupport::Stdio::File(slave);
+    opts.out = opts.err = testsupport::Stdio::SameAs(0);
+    opts.new_session = true;
+    return opts;
+  }
+};
 using std::chrono::seconds;
 
 constexpr char kPrompt[] = "Smart card PIN: ";
@@ -36,14 +61,6 @@ std::string LeftInTheInput(testsupport::PtyPair& pty, int slave) {
   if (!pty.Send("\r")) return "(terminal not writable)";
   std::string left = testsupport::ReadUntil(slave, "\n", seconds(2));
   return left.ends_with("\n") ? left.substr(0, left.size() - 1) : left + "(no line end)";
-}
-
-// The environment of a run at the prompt: no PIN set, the fake card taking
-// "typed pin", its tools logging their runs.
-void AskForThePin(std::vector<std::string>* env, const std::string& tools_log) {
-  std::erase_if(*env, [](const std::string& e) { return e.starts_with("VRNCLI_PIN="); });
-  env->push_back("FAKE_OPENSC_EXPECT_PIN=typed pin");
-  env->push_back("FAKE_OPENSC_LOG=" + tools_log);
 }
 
 TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
@@ -73,9 +90,7 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartSim(SimOptions());
-    std::filesystem::remove(Path("tools.log"));
-    AskForThePin(&env_, Path("tools.log"));
+    StartAskingForThePin();
     auto [pty, pty_err] = testsupport::PtyPair::Open();
     ASSERT_FALSE(pty_err) << pty_err.text();
     // Held here, so that the terminal's settings and input can be read
@@ -83,16 +98,8 @@ TEST_F(PinPromptTest, PinIsAskedForWithoutEchoAndAnInterruptSendsNothing) {
     int slave = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(slave, 0);
     const std::string before = testsupport::TerminalSettings(slave);
-    testsupport::ChildOptions opts;
-    opts.path = program_.path;
-    opts.argv = {program_.path, "gen-cert"};
-    opts.env = env_;
-    opts.cwd = dir_;
-    // Opened by a session leader, the terminal becomes its controlling one.
-    opts.in = testsupport::Stdio::File(pty.slave_path());
-    opts.out = opts.err = testsupport::Stdio::SameAs(0);
-    opts.new_session = true;
-    auto [child, err] = testsupport::Child::Start(opts);
+    auto [child, err] =
+        testsupport::Child::Start(OnTerminal(pty.slave_path(), {program_.path, "gen-cert"}));
     ASSERT_FALSE(err) << err.text();
 
     std::string transcript = testsupport::ReadUntil(pty.master(), kPrompt, seconds(10));
@@ -147,9 +154,7 @@ TEST_F(PinPromptTest, PromptStartsOverWhenItsJobComesBackToTheForeground) {
   const std::string command = program_.path + " gen-cert";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartSim(SimOptions());
-    std::filesystem::remove(Path("tools.log"));
-    AskForThePin(&env_, Path("tools.log"));
+    StartAskingForThePin();
     auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
     ASSERT_FALSE(err) << err.text();
     const std::string before = shell->Run("stty -g");
@@ -190,7 +195,7 @@ TEST_F(PinPromptTest, PromptStartsOverWhenItsJobComesBackToTheForeground) {
 // (SIGTTOU ignored) is refused the terminal: it ends with an error at once.
 TEST_F(PinPromptTest, BackgroundJobThatCannotWaitGetsAnError) {
   if (!program_.launcher.empty()) GTEST_SKIP() << "job control is a matter of POSIX terminals";
-  AskForThePin(&env_, Path("tools.log"));
+  StartAskingForThePin();
   auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
   ASSERT_FALSE(err) << err.text();
   const std::string before = shell->Run("stty -g");
@@ -226,28 +231,17 @@ TEST_F(PinPromptTest, CtrlZAtAConsolePromptOffersNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StartSim(SimOptions());
-    std::filesystem::remove(Path("tools.log"));
-    AskForThePin(&env_, Path("tools.log"));
+    StartAskingForThePin();
     auto [pty, pty_err] = testsupport::PtyPair::Open();
     ASSERT_FALSE(pty_err) << pty_err.text();
     // Wide enough that no line of the console wraps.
     winsize size{25, 200, 0, 0};
     ASSERT_EQ(ioctl(pty.master(), TIOCSWINSZ, &size), 0);
-    testsupport::ChildOptions opts;
-    opts.path = program_.launcher[0];
-    opts.argv = program_.launcher;
-    for (const char* arg :
-         {platform_.console_keys.c_str(), c.keys, program_.path.c_str(), "gen-cert"}) {
-      opts.argv.push_back(arg);
-    }
-    opts.env = env_;
-    opts.env->insert(opts.env->end(), program_.env.begin(), program_.env.end());
-    opts.cwd = dir_;
     // On a terminal of its own, Wine gives the programs a console there.
-    opts.in = testsupport::Stdio::File(pty.slave_path());
-    opts.out = opts.err = testsupport::Stdio::SameAs(0);
-    opts.new_session = true;
+    std::vector<std::string> argv = program_.launcher;
+    argv.insert(argv.end(), {platform_.console_keys, c.keys, program_.path, "gen-cert"});
+    testsupport::ChildOptions opts = OnTerminal(pty.slave_path(), argv);
+    opts.env->insert(opts.env->end(), program_.env.begin(), program_.env.end());
     auto [child, err] = testsupport::Child::Start(opts);
     ASSERT_FALSE(err) << err.text();
     std::string drawn;
