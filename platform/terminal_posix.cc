@@ -108,9 +108,9 @@ Result<int> Ask(int fd, std::string_view prompt, std::string* line) {
     if (prompted) {
       WriteAll(fd, prompt);
       asked = ReadLine(fd, stops, line);
-      // Nothing typed before a stop is offered, nor read by the shell.
-      if (asked.value != 0) tcflush(fd, TCIFLUSH);
     }
+    // TCSAFLUSH drops what is typed but not read: after a stop, nothing of a
+    // half-typed PIN is read by the shell, nor offered later.
     tcsetattr(fd, TCSAFLUSH, &saved);
   }
   if (asked.value == 0 && prompted) WriteAll(fd, "\n");

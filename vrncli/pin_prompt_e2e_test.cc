@@ -191,26 +191,61 @@ TEST_F(PinPromptTest, PromptStartsOverWhenItsJobComesBackToTheForeground) {
   }
 }
 
-// A background job that cannot be stopped until it is in the foreground
-// (SIGTTOU ignored) is refused the terminal: it ends with an error at once.
+// The whole text of the file at path once it ends with a line end, or what
+// it holds after ten seconds.
+std::string LineWhenWritten(const std::string& path) {
+  std::string text;
+  for (int waited = 0; waited < 1000 && !text.ends_with("\n"); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    text = ReadFile(path);
+  }
+  return text;
+}
+
+// A background job that cannot be stopped until it is in the foreground is
+// refused the terminal: it ends at once with an error, asking nothing.
 TEST_F(PinPromptTest, BackgroundJobThatCannotWaitGetsAnError) {
   if (!program_.launcher.empty()) GTEST_SKIP() << "job control is a matter of POSIX terminals";
-  StartAskingForThePin();
-  auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
-  ASSERT_FALSE(err) << err.text();
-  const std::string before = shell->Run("stty -g");
+  const std::string run = "exec " + program_.path + " gen-cert 2>errors";
+  const struct {
+    const char* name;
+    std::string command_line;
+    std::string report;  // the shell's report of the job's end; empty: none
+    std::string why;
+  } cases[] = {
+      {"SIGTTOU ignored", "(trap '' TTOU; " + run + ") &", "Exit 1", "SIGTTOU is ignored"},
+      // A job of a subshell that has ended: no process of its group has a
+      // parent in the session outside the group. It starts once its parent
+      // is gone.
+      {"orphaned",
+       "( outer=$BASHPID; ( while read -r -a stat < /proc/$BASHPID/stat && "
+       "[ \"${stat[3]}\" = \"$outer\" ]; do sleep 0.01; done; " +
+           run + ") & )",
+       "", "its process group is orphaned"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartAskingForThePin();
+    std::filesystem::remove(Path("errors"));
+    auto [shell, err] = testsupport::JobShell::Start(env_, dir_);
+    ASSERT_FALSE(err) << err.text();
+    const std::string before = shell->Run("stty -g");
 
-  ASSERT_TRUE(shell->Type("(trap '' TTOU; exec " + program_.path + " gen-cert 2>errors) &\r"));
-  std::string shown = shell->ShownUntil("Exit 1");
-  EXPECT_TRUE(shown.ends_with("Exit 1")) << shown;
-  shell->ShownUntil("\n");  // the rest of the shell's report
-  EXPECT_EQ(shown.find(kPrompt), std::string::npos) << shown;
-  EXPECT_EQ(ReadFile(Path("errors")),
-            "no smart card PIN: the terminal is in use by another job, and this one cannot wait "
-            "for it: SIGTTOU is ignored\n");
-  EXPECT_EQ(Requests(), 0u);
-  EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
-  EXPECT_EQ(shell->Run("stty -g"), before);
+    std::string shown = shell->Run(c.command_line);
+    if (!c.report.empty()) {
+      shown += shell->ShownUntil(c.report);
+      EXPECT_TRUE(shown.ends_with(c.report)) << shown;
+      shell->ShownUntil("\n");  // the rest of the shell's report
+    }
+    EXPECT_EQ(LineWhenWritten(Path("errors")),
+              "no smart card PIN: the terminal is in use by another job, and this one cannot "
+              "wait for it: " +
+                  c.why + "\n");
+    EXPECT_EQ(shown.find(kPrompt), std::string::npos) << shown;
+    EXPECT_EQ(Requests(), 0u);
+    EXPECT_EQ(ToolsRun(Path("tools.log")), "pkcs15-tool ");
+    EXPECT_EQ(shell->Run("stty -g"), before);
+  }
 }
 
 // vrncli.exe at a Windows console: a line that begins with Ctrl-Z ends the
