@@ -100,8 +100,8 @@ Result<int> StopCatcher::WaitForInput(int fd) {
 }
 
 void StopBy(int sig) {
-  struct sigaction stop {
-  }, previous;
+  struct sigaction previous;
+  struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(sig, &stop, &previous);

@@ -18,6 +18,13 @@ namespace vrn {
 // closing) restores them and then ends the process by that interrupt, as it
 // would have ended without the prompt. Buffers that held the secret are
 // wiped; the caller wipes the one it gets.
+//
+// POSIX: it asks only while its job is in the foreground; in the background
+// it stops (SIGTTOU) until brought back, or fails when it cannot stop. A stop
+// at the prompt (SIGTSTP, SIGTTIN, SIGTTOU) drops what was typed and gives
+// the settings back; once continued, the prompt starts over on a new line.
+// Windows: a line that begins with Ctrl-Z is the end of the input, and a
+// Ctrl-Z further on is refused.
 Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view prompt);
 
 }  // namespace vrn
