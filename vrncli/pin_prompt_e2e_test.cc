@@ -46,6 +46,7 @@ class PinPromptTest : public GatewayE2ETest {
     return opts;
   }
 };
+
 using std::chrono::seconds;
 
 constexpr char kPrompt[] = "Smart card PIN: ";
@@ -144,7 +145,7 @@ TEST_F(PinPromptTest, PromptStartsOverWhenItsJobComesBackToTheForeground) {
   const struct {
     const char* name;
     bool background;          // started with &
-    std::vector<Step> steps;  // before fg; in the foreground, after the prompt
+    std::vector<Step> steps;  // before fg (started in the foreground: once asked)
   } cases[] = {
       {"Ctrl-Z, fg", false, {stop_typed}},
       {"SIGTSTP sent with kill, fg", false, {{"stale", SIGTSTP, "Stopped"}}},
