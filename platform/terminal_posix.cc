@@ -122,8 +122,7 @@ Result<int> Ask(int fd, std::string_view prompt, std::string* line) {
 Result<std::optional<std::string>> ReadSecretFromTerminal(std::string_view prompt) {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return {std::nullopt, {}};
-  termios probe;
-  if (tcgetattr(fd, &probe) != 0) {
+  if (!isatty(fd)) {
     close(fd);
     return {std::nullopt, {}};
   }

@@ -38,13 +38,16 @@ std::vector<INPUT_RECORD> Presses(const std::wstring& keys) {
   std::vector<INPUT_RECORD> events;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     wchar_t c = keys[i];
+    WORD vk = static_cast<WORD>(std::towupper(c));
     DWORD ctrl = 0;
     if (c == L'^' && i + 1 < keys.size()) {
-      wchar_t letter = keys[++i];
-      c = letter == L'M' ? L'\r' : static_cast<wchar_t>(letter - L'A' + 1);
-      ctrl = letter == L'M' ? 0 : LEFT_CTRL_PRESSED;
+      vk = keys[++i];
+      // Ctrl and a letter types the letter's control character; Ctrl-M is
+      // the Enter key's CR, typed without Ctrl.
+      c = static_cast<wchar_t>(vk - L'A' + 1);
+      if (vk == L'M') vk = VK_RETURN;
+      ctrl = vk == VK_RETURN ? 0 : LEFT_CTRL_PRESSED;
     }
-    WORD vk = c == L'\r' ? VK_RETURN : static_cast<WORD>(std::towupper(c < 32 ? c + L'A' - 1 : c));
     events.push_back(Key(c, vk, ctrl, true));
     events.push_back(Key(c, vk, ctrl, false));
   }
